@@ -1,0 +1,7 @@
+#include "endscreen/end_screen.h"
+
+namespace endscreen {
+
+void ShowEndScreen() {}
+
+}  // namespace endscreen

@@ -1,0 +1,18 @@
+#include "picture/artwork.h"
+
+namespace picture {
+namespace {
+
+const std::uint8_t* substitute = nullptr;
+
+}  // namespace
+
+const std::uint8_t* Artwork() {
+  return substitute ? substitute : ArtworkBlock;
+}
+
+void UseArtwork(const std::uint8_t* block) {
+  substitute = block;
+}
+
+}  // namespace picture

@@ -1,0 +1,7 @@
+#include "picture/vu_meter.h"
+
+namespace picture {
+
+void UpdateVuMeter() {}
+
+}  // namespace picture

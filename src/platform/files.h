@@ -1,0 +1,42 @@
+// The data files: one open file at a time, block reads, close, each leaving a DOS error code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+inline constexpr std::uint16_t kErrorFileNotFound = 2;
+inline constexpr std::uint16_t kErrorPathNotFound = 3;
+inline constexpr std::uint16_t kErrorTooManyOpenFiles = 4;
+inline constexpr std::uint16_t kErrorAccessDenied = 5;
+inline constexpr std::uint16_t kErrorInvalidHandle = 6;
+inline constexpr std::uint16_t kErrorInvalidAccess = 12;
+inline constexpr std::uint16_t kErrorReadFault = 30;
+inline constexpr std::uint16_t kErrorGeneralFailure = 31;
+inline constexpr std::uint16_t kErrorFileNotOpen = 103;
+inline constexpr std::uint16_t kErrorShortRead = 100;
+
+// The DOS error number for a host errno value.
+std::uint16_t DosErrorFromErrno(int error);
+// A plain description of a DOS error number ("file not found", ...).
+std::string_view DosErrorText(std::uint16_t code);
+
+// Where data files are looked for, in order. A name is opened in the first folder that holds
+// it; when none does, the first folder's error counts.
+void SetDataDirectories(std::vector<std::string> folders);
+const std::vector<std::string>& DataDirectories();
+// The path a data file name resolves to (the first folder holding it, else the first folder).
+std::string ResolveDataFile(std::string_view name);
+
+std::uint16_t OpenDataFile(std::string_view name);
+// Reads n bytes. With count, the number read is stored and a short read is no error; without,
+// fewer than n bytes give 100.
+std::uint16_t ReadDataBlock(std::uint8_t* buffer, std::uint16_t n, std::uint16_t* count = nullptr);
+std::uint16_t CloseDataFile();
+// The path of the file opened last (for messages).
+const std::string& OpenedDataFile();
+
+}  // namespace platform

@@ -1,0 +1,203 @@
+#include "platform/headless/capture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "picture/artwork.h"
+#include "platform/files.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
+#include "platform/trace.h"
+#include "platform/vga.h"
+
+namespace platform::headless {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vorn-capture [options]\n"
+    "Runs the loader headless: virtual time, scripted keys, captured screens and frames.\n"
+    "  --dir DIR          the program's current directory (where the data files are)\n"
+    "  --keys SCRIPT      keys typed, blank-separated: 1 y Y Space Enter Esc Tab Backspace\n"
+    "                     Up Down Left Right Home End PgUp PgDn Ins Del F1..F12 Alt+X Ctrl+X\n"
+    "                     Ctrl+Break; @T presses the next key at time T, +T after the previous\n"
+    "                     one (T: 12.5s, 300ms, 140f)\n"
+    "  --max-seconds S    end after S seconds of virtual time (exit code 124; default 600)\n"
+    "  --out DIR          write summary.json and screens/ (and frames/) there\n"
+    "  --frames LIST      retraces to save as PNG: 1,5,10-20\n"
+    "  --trace FILE       JSON lines of what happened\n"
+    "  --wav FILE         the sound as heard (16-bit stereo, 48000 Hz)\n"
+    "  --artwork FILE     run with this 65024-byte artwork block instead of the built-in one\n"
+    "  --memory BYTES     the conventional memory free for the program (default 593920)\n";
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "vorn-capture: %s\n", message.c_str());
+  return 2;
+}
+
+bool ParseFrames(const std::string& list, std::vector<std::pair<std::int64_t, std::int64_t>>& out,
+                 std::string& bad) {
+  std::size_t i = 0;
+  while (i <= list.size()) {
+    std::size_t j = list.find(',', i);
+    if (j == std::string::npos) j = list.size();
+    const std::string item = list.substr(i, j - i);
+    i = j + 1;
+    const std::size_t dash = item.find('-');
+    auto number = [](const std::string& s, std::int64_t& v) {
+      if (s.empty()) return false;
+      const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+      return ec == std::errc() && end == s.data() + s.size() && v >= 0;
+    };
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    const bool ok = dash == std::string::npos ? number(item, a) && (b = a, true)
+                                              : number(item.substr(0, dash), a) &&
+                                                    number(item.substr(dash + 1), b) && a <= b;
+    if (!ok) {
+      bad = item;
+      return false;
+    }
+    out.emplace_back(a, b);
+    if (j == list.size()) break;
+  }
+  return true;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  return false;
+}
+
+bool WritableDirectory(const std::string& path) {
+  if (!MakeDirectory(path)) return false;
+  const std::string probe = path + "/.vorn-capture-probe";
+  std::FILE* f = std::fopen(probe.c_str(), "w");
+  if (!f) return false;
+  std::fclose(f);
+  std::remove(probe.c_str());
+  return MakeDirectory(path + "/screens");
+}
+
+std::string ExecutableDirectory() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+int CaptureMain(int argc, char** argv, void (*program)()) {
+  CaptureOptions options;
+  std::string dir;
+  std::string trace_path;
+  std::string wav_path;
+  std::string artwork_path;
+  std::size_t memory = kDefaultMemoryBudget;
+  bool have_frames = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) return Refuse("option '" + arg + "' needs a value (see --help)");
+    const std::string value = argv[++i];
+    if (arg == "--dir") {
+      dir = value;
+    } else if (arg == "--keys") {
+      KeyScriptResult script = ParseKeyScript(value);
+      if (!script.error.empty()) return Refuse("--keys: " + script.error);
+      options.keys = std::move(script.keys);
+    } else if (arg == "--max-seconds") {
+      double seconds = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (ec != std::errc() || end != value.data() + value.size() || !(seconds >= 0) ||
+          seconds > 1e7) {
+        return Refuse("--max-seconds: '" + value + "' is not a number of seconds");
+      }
+      options.max_time = static_cast<Ticks>(seconds * static_cast<double>(kTicksPerSecond));
+    } else if (arg == "--out") {
+      options.out_dir = value;
+    } else if (arg == "--frames") {
+      std::string bad;
+      if (!ParseFrames(value, options.frames, bad)) {
+        return Refuse("--frames: '" + bad + "' is not a retrace number or range a-b");
+      }
+      have_frames = true;
+    } else if (arg == "--trace") {
+      trace_path = value;
+    } else if (arg == "--wav") {
+      wav_path = value;
+    } else if (arg == "--artwork") {
+      artwork_path = value;
+    } else if (arg == "--memory") {
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), memory);
+      if (ec != std::errc() || end != value.data() + value.size()) {
+        return Refuse("--memory: '" + value + "' is not a number of bytes");
+      }
+    } else {
+      return Refuse("unknown option '" + arg + "' (see --help)");
+    }
+  }
+  if (have_frames && options.out_dir.empty()) return Refuse("--frames needs --out");
+  if (!options.out_dir.empty()) {
+    if (!WritableDirectory(options.out_dir)) {
+      return Refuse("--out: cannot write to '" + options.out_dir + "'");
+    }
+    if (have_frames && !MakeDirectory(options.out_dir + "/frames")) {
+      return Refuse("--out: cannot write to '" + options.out_dir + "/frames'");
+    }
+  }
+  if (!dir.empty()) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return Refuse("--dir: '" + dir + "' is not a folder");
+    }
+  }
+  static std::vector<std::uint8_t> artwork;
+  if (!artwork_path.empty()) {
+    std::ifstream in(artwork_path, std::ios::binary);
+    artwork.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return Refuse("--artwork: cannot read '" + artwork_path + "'");
+    if (artwork.size() != picture::kArtworkBlockSize) {
+      return Refuse("--artwork: '" + artwork_path + "' holds " + std::to_string(artwork.size()) +
+                    " bytes, not " + std::to_string(picture::kArtworkBlockSize));
+    }
+    picture::UseArtwork(artwork.data());
+  }
+  if (!trace_path.empty() && !OpenTrace(trace_path)) {
+    return Refuse("--trace: cannot write '" + trace_path + "'");
+  }
+  if (!wav_path.empty()) {
+    std::FILE* probe = std::fopen(wav_path.c_str(), "wb");
+    if (!probe) return Refuse("--wav: cannot write '" + wav_path + "'");
+    std::fclose(probe);
+    SetWavOutput(wav_path);
+  }
+
+  SetDataDirectories({dir.empty() ? ExecutableDirectory() : dir});
+  SetMemoryBudget(memory);
+  ResetVga();
+  ResetKeyboard();
+  Configure(options);
+  return RunProgram(program);
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,28 @@
+// The headless backend: virtual time that moves only when the program waits, keys from a
+// script, and what the capture runner writes (frames, screens, summary).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/headless/key_script.h"
+
+namespace platform::headless {
+
+struct CaptureOptions {
+  std::vector<ScriptKey> keys;
+  Ticks max_time = 600 * kTicksPerSecond;
+  std::string out_dir;                                        // empty: no outputs
+  std::vector<std::pair<std::int64_t, std::int64_t>> frames;  // retrace ranges to save as PNG
+};
+
+// Sets up a run (before the program starts).
+void Configure(const CaptureOptions& options);
+
+// The retraces begun so far (for the summary).
+std::int64_t RetracesSoFar();
+
+}  // namespace platform::headless

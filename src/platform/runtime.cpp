@@ -1,0 +1,118 @@
+#include "platform/runtime.h"
+
+#include <cstdio>
+#include <new>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/trace.h"
+#include "platform/vga.h"
+
+namespace platform {
+namespace {
+
+std::size_t memory_budget = kDefaultMemoryBudget;
+std::size_t memory_used = 0;
+std::string standard_output;
+EndReason last_end_reason = EndReason::kExit;
+bool song_load_answered = false;
+std::uint16_t song_load_error = 0;
+
+}  // namespace
+
+void EndProgram(int code, EndReason reason) {
+  throw ProgramExit{code, reason};
+}
+
+EndReason LastEndReason() {
+  return last_end_reason;
+}
+
+int RunProgram(void (*program)()) {
+  int code = 0;
+  EndReason reason = EndReason::kExit;
+  try {
+    program();
+    // Closing the console output at the end checks for a break like any write.
+    HonourBreak();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+    reason = exit.reason;
+  }
+  last_end_reason = reason;
+  TraceExit(code);
+  std::fflush(stdout);
+  backend::ProgramEnding(code);
+  return code;
+}
+
+std::string RuntimeErrorText(std::uint16_t code, std::string_view place) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(code % 1000));
+  std::string text = "Runtime error ";
+  text += digits;
+  text += " at ";
+  text += place;
+  text += '.';
+  return text;
+}
+
+void StopWithError(std::uint16_t code, std::string_view place) {
+  const std::string text = RuntimeErrorText(code, place);
+  WriteStandardOutput(text + "\r\n");
+  std::fprintf(stderr, "vorn: %.*s: %.*s\n", static_cast<int>(place.size()), place.data(),
+               static_cast<int>(DosErrorText(code).size()), DosErrorText(code).data());
+  // The report also stands on the text screen, where a person in front of the window sees it.
+  WriteUnchecked(text, true);
+  backend::ShowRuntimeError();
+  EndProgram(code);
+}
+
+std::uint8_t* GetMemory(std::size_t bytes) {
+  if (bytes > memory_budget - memory_used) return nullptr;
+  auto* block = new (std::nothrow) std::uint8_t[bytes];
+  if (block) memory_used += bytes;
+  return block;
+}
+
+void FreeMemory(std::uint8_t* block, std::size_t bytes) {
+  if (!block) return;
+  delete[] block;
+  memory_used -= std::min(bytes, memory_used);
+}
+
+void SetMemoryBudget(std::size_t bytes) {
+  memory_budget = bytes;
+  memory_used = 0;
+}
+
+std::size_t MemoryBudget() {
+  return memory_budget;
+}
+
+void NoteSongLoadResult(std::uint16_t error) {
+  song_load_answered = true;
+  song_load_error = error;
+}
+
+bool SongLoadAnswered() {
+  return song_load_answered;
+}
+
+std::uint16_t SongLoadError() {
+  return song_load_error;
+}
+
+const std::string& StandardOutput() {
+  return standard_output;
+}
+
+void WriteStandardOutput(std::string_view text) {
+  standard_output += text;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace platform

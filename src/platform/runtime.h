@@ -1,0 +1,54 @@
+// The program's end: the exit that unwinds to the entry point, the run-time error stop, the
+// conventional memory the program takes its blocks from, and the check at the program's end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// How a run ended, for the runner's report.
+enum class EndReason { kExit, kMaxSeconds, kKeysExhausted, kWindowClosed, kSignal };
+
+// Thrown to end the program; caught only by RunProgram.
+struct ProgramExit {
+  int code;
+  EndReason reason;
+};
+
+[[noreturn]] void EndProgram(int code, EndReason reason = EndReason::kExit);
+
+// Runs the program from the power-on state; returns its exit code. Honours a pending
+// Ctrl-Break when the program returns normally (the console output is closed then).
+int RunProgram(void (*program)());
+
+EndReason LastEndReason();
+
+// Writes "Runtime error NNN at PLACE." and CR LF to standard output (and onto the text screen
+// in the window), a plain explanation to standard error, and ends the program with the code.
+[[noreturn]] void StopWithError(std::uint16_t code, std::string_view place);
+
+// The text written by StopWithError for a code and place (without the line end).
+std::string RuntimeErrorText(std::uint16_t code, std::string_view place);
+
+// Conventional memory: blocks come out of a fixed budget like the free memory of a DOS machine
+// (about 580 KB by default). nullptr when the request cannot be had.
+std::uint8_t* GetMemory(std::size_t bytes);
+void FreeMemory(std::uint8_t* block, std::size_t bytes);
+void SetMemoryBudget(std::size_t bytes);
+std::size_t MemoryBudget();
+inline constexpr std::size_t kDefaultMemoryBudget = 580 * 1024;
+
+// The music driver's answer to the song load (0 for success), for the runner's report.
+void NoteSongLoadResult(std::uint16_t error);
+// Whether a song load was answered, and its code.
+bool SongLoadAnswered();
+std::uint16_t SongLoadError();
+
+// Everything the program wrote to standard output so far (for the runner's report).
+const std::string& StandardOutput();
+void WriteStandardOutput(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The trace of what the program did, one JSON object a line, each with the retrace number `f`
+// and virtual seconds `t`. Off unless a trace file is given (the capture runner does).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct DacEntry;
+
+// Starts writing the trace to path; false when the file cannot be created.
+bool OpenTrace(const std::string& path);
+void CloseTrace();
+bool TraceOn();
+
+void TraceMode(std::uint8_t mode);
+void TraceDac(std::uint8_t index, const DacEntry& entry);
+// A console write: where it began (1-based), its attribute and the CP437 text.
+void TraceText(int row, int column, std::uint8_t attribute, std::string_view cp437);
+void TraceKey(std::uint8_t value);
+void TraceDriver(std::string_view op, std::initializer_list<long> args,
+                 std::optional<long> error = std::nullopt);
+void TraceLevel(int channel, std::uint16_t value);
+void TraceExit(int code);
+
+// CP437 byte to UTF-8 (the display's glyphs: 00h is a blank, 01h a smiling face, ...).
+std::string Cp437ToUtf8(std::string_view cp437);
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+// The program's one sequence, from start to exit.
+#pragma once
+
+namespace show {
+
+// Runs the whole program once; ends it with exit code 0.
+void RunLoader();
+
+}  // namespace show
