@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -19,6 +20,7 @@ std::string standard_output;
 EndReason last_end_reason = EndReason::kExit;
 bool song_load_answered = false;
 std::uint16_t song_load_error = 0;
+std::vector<void (*)()> end_hooks;
 
 }  // namespace
 
@@ -42,6 +44,11 @@ int RunProgram(void (*program)()) {
     reason = exit.reason;
   }
   last_end_reason = reason;
+  while (!end_hooks.empty()) {
+    void (*hook)() = end_hooks.back();
+    end_hooks.pop_back();
+    hook();
+  }
   TraceExit(code);
   std::fflush(stdout);
   backend::ProgramEnding(code);

@@ -26,6 +26,11 @@ int RunProgram(void (*program)());
 
 EndReason LastEndReason();
 
+// Registers a function that RunProgram calls when the program ends, however it ends, before the
+// backend releases the machine (the music driver stops its sound there). Called in the reverse
+// order of registration.
+void OnProgramEnd(void (*hook)());
+
 // Writes "Runtime error NNN at PLACE." and CR LF to standard output (and onto the text screen
 // in the window), a plain explanation to standard error, and ends the program with the code.
 [[noreturn]] void StopWithError(std::uint16_t code, std::string_view place);
