@@ -107,11 +107,14 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> ScreenLines(const std::string& out_dir, const std::string& name) {
@@ -173,9 +176,15 @@ bool ParseString(const std::string& s, std::size_t& i, std::string& out) {
     if (s[i] == '\\' && i + 1 < s.size()) {
       const char e = s[++i];
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (i + 4 >= s.size()) return false;
           const unsigned long cp = std::stoul(s.substr(i + 1, 4), nullptr, 16);
@@ -192,7 +201,8 @@ bool ParseString(const std::string& s, std::size_t& i, std::string& out) {
           }
           break;
         }
-        default: out += e;
+        default:
+          out += e;
       }
       ++i;
     } else {

@@ -24,6 +24,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 // A fresh, empty folder under the test output folder, named after the test.
 std::string FreshDirectory(const std::string& name);
 
+// The keys that take the setup dialogue through to the show (Sound Blaster, IRQ 5, port 210h,
+// the 486), each key read as soon as it is asked for; end with a blank.
+inline constexpr const char* kSetupKeys = "";
+
 // Runs vorn-capture with --out DIR (a fresh folder named `name`) and the given arguments.
 struct CaptureRun {
   ProcessResult process;
@@ -47,7 +51,8 @@ struct Image {
   std::vector<std::uint8_t> rgb;  // 3 bytes a pixel
   std::uint32_t At(int x, int y) const {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                           static_cast<std::size_t>(x)) * 3;
+                           static_cast<std::size_t>(x)) *
+                          3;
     return static_cast<std::uint32_t>(rgb[i]) << 16 | static_cast<std::uint32_t>(rgb[i + 1]) << 8 |
            rgb[i + 2];
   }

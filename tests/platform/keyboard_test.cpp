@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "machine_fixture.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/vga.h"
+
+namespace {
+
+using namespace platform;
+
+using KeyboardTest = MachineTest;
+
+TEST_F(KeyboardTest, TheBufferHoldsFifteenKeysAndDropsTheRest) {
+  for (int i = 0; i < 20; ++i) PressKey({static_cast<std::uint8_t>('a' + i), 0x1E});
+  EXPECT_EQ(KeysBuffered(), 15);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(GetKey(), 'a' + i);
+  EXPECT_FALSE(KeyWaiting());
+  // Nothing more is scripted: waiting for another key ends the run.
+  EXPECT_EQ(ExitCodeOf([] { GetKey(); }), 125);
+}
+
+TEST_F(KeyboardTest, AKeyWithoutACharacterGivesZeroThenItsScanCode) {
+  PressKey({0, 0x3B});  // F1
+  PressKey({'x', 0x2D});
+  EXPECT_EQ(GetKey(), 0);
+  EXPECT_TRUE(KeyWaiting());  // the held scan code counts
+  EXPECT_EQ(GetKey(), 0x3B);
+  EXPECT_EQ(GetKey(), 'x');
+}
+
+TEST_F(KeyboardTest, KeyWaitingConsumesNothing) {
+  EXPECT_FALSE(KeyWaiting());
+  PressKey({'1', 0x02});
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(GetKey(), '1');
+}
+
+TEST_F(KeyboardTest, CtrlBreakEmptiesTheBufferAndEndsAtTheNextKeyRead) {
+  PressKey({'1', 0x02});
+  PressCtrlBreak();
+  EXPECT_EQ(KeysBuffered(), 0);
+  EXPECT_TRUE(KeyWaiting());
+  SetCursorPosition(2, 10);
+  EXPECT_EQ(ExitCodeOf([] { GetKey(); }), 255);
+  EXPECT_EQ(TextAt(2, 10).character, '^');
+  EXPECT_EQ(TextAt(2, 11).character, 'C');
+  EXPECT_EQ(CursorRow(), 3);
+  EXPECT_EQ(CursorColumn(), 0);
+}
+
+TEST_F(KeyboardTest, CtrlBreakEndsAfterTheNextConsoleWrite) {
+  StartConsole();
+  SetTextColour(2);
+  PressCtrlBreak();
+  ClearScreen();  // a clear is no write
+  EXPECT_EQ(ExitCodeOf([] { WriteLine("box"); }), 255);
+  EXPECT_EQ(TextAt(0, 0).character, 'b');
+  EXPECT_EQ(TextAt(1, 0).character, '^');
+  EXPECT_EQ(TextAt(1, 1), (TextCell{'C', 0x02}));
+  EXPECT_EQ(CursorRow(), 2);
+}
+
+TEST(KeyboardScanCodes, PrintableCharactersMapToTheirKeys) {
+  struct Case {
+    char c;
+    std::uint8_t scan;
+  };
+  const Case cases[] = {{'1', 0x02}, {'0', 0x0B}, {'q', 0x10},  {'Y', 0x15},
+                        {'y', 0x15}, {'n', 0x31}, {'M', 0x32},  {' ', 0x39},
+                        {'@', 0x03}, {'/', 0x35}, {'\\', 0x2B}, {'~', 0x29}};
+  for (const Case& c : cases) EXPECT_EQ(ScanCodeForCharacter(c.c), c.scan) << c.c;
+}
+
+}  // namespace
