@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/headless/video_writer.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
@@ -37,6 +38,7 @@ constexpr const char* kUsage =
     "  --frames LIST      retraces to save as PNG: 1,5,10-20\n"
     "  --trace FILE       JSON lines of what happened\n"
     "  --wav FILE         the sound as heard (16-bit stereo, 48000 Hz)\n"
+    "  --video FILE       the show with its sound as a video (640x480, by ffmpeg)\n"
     "  --artwork FILE     run with this 65024-byte artwork block instead of the built-in one\n"
     "  --memory BYTES     the conventional memory free for the program (default 593920)\n";
 
@@ -108,6 +110,7 @@ int CaptureMain(int argc, char** argv, void (*program)()) {
   std::string dir;
   std::string trace_path;
   std::string wav_path;
+  std::string video_path;
   std::string artwork_path;
   std::size_t memory = kDefaultMemoryBudget;
   bool have_frames = false;
@@ -145,6 +148,8 @@ int CaptureMain(int argc, char** argv, void (*program)()) {
       trace_path = value;
     } else if (arg == "--wav") {
       wav_path = value;
+    } else if (arg == "--video") {
+      video_path = value;
     } else if (arg == "--artwork") {
       artwork_path = value;
     } else if (arg == "--memory") {
@@ -189,8 +194,19 @@ int CaptureMain(int argc, char** argv, void (*program)()) {
     std::FILE* probe = std::fopen(wav_path.c_str(), "wb");
     if (!probe) return Refuse("--wav: cannot write '" + wav_path + "'");
     std::fclose(probe);
-    SetWavOutput(wav_path);
   }
+  if (!video_path.empty()) {
+    std::FILE* probe = std::fopen(video_path.c_str(), "wb");
+    if (!probe) return Refuse("--video: cannot write '" + video_path + "'");
+    std::fclose(probe);
+    // The video takes its sound from the WAV file, a temporary one unless --wav names one.
+    static std::string sound;
+    sound = wav_path.empty() ? video_path + ".sound.wav" : wav_path;
+    std::string error;
+    if (!StartVideo(video_path, sound, wav_path.empty(), error)) return Refuse("--video: " + error);
+    wav_path = sound;
+  }
+  if (!wav_path.empty()) SetWavOutput(wav_path);
 
   SetDataDirectories({dir.empty() ? ExecutableDirectory() : dir});
   SetMemoryBudget(memory);

@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/png_writer.h"
+#include "platform/headless/video_writer.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
@@ -73,8 +74,11 @@ void PressNextKey() {
 
 void ShowFrame(std::int64_t frame) {
   AudioAdvanceToFrame(frame);
-  if (state.options.out_dir.empty() || !FrameWanted(frame)) return;
+  const bool wanted = !state.options.out_dir.empty() && FrameWanted(frame);
+  if (!wanted && !VideoOn()) return;
   RenderDisplay(frame, state.image);
+  AddVideoFrame(state.image);
+  if (!wanted) return;
   char name[32];
   std::snprintf(name, sizeof name, "/frames/%06lld.png", static_cast<long long>(frame));
   if (!WritePng(state.options.out_dir + name, state.image)) {
@@ -203,6 +207,9 @@ void KeyRead(std::uint8_t) {
 
 void ProgramEnding(int exit_code) {
   headless::FinishAudio();
+  std::string video_error;
+  if (!headless::FinishVideo(video_error))
+    std::fprintf(stderr, "vorn-capture: %s\n", video_error.c_str());
   CloseTrace();
   if (state.options.out_dir.empty()) return;
   headless::WriteScreen(state.options.out_dir + "/screens/final");
