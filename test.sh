@@ -13,3 +13,6 @@ ctest --preset default -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+# Every input read from outside, fuzzed for a minute each.
+scripts/fuzz.sh 60

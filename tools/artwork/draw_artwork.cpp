@@ -1499,8 +1499,8 @@ void DrawDot(char ch, int ramp_first) {
             const double ny = py / radius;
             // Light from the upper left, slightly in front.
             const double l = std::max(0.0, -0.45 * nx - 0.55 * ny + 0.7 * nz);
-            const double spec = std::pow(std::max(0.0, -0.3 * nx - 0.4 * ny + 0.866 * nz), 24);
-            light += (0.15 + 0.75 * l + 0.6 * spec) / 16;
+            const double shine = std::pow(std::max(0.0, -0.3 * nx - 0.4 * ny + 0.866 * nz), 24);
+            light += (0.15 + 0.75 * l + 0.6 * shine) / 16;
           }
         }
         if (cover < 0.2) continue;
@@ -1562,16 +1562,27 @@ void DrawTag() {
       }
     }
   }
-  // A small note above the label.
+  // A small note above the label, lit from the top left: 'o' highlight, '#' body, '+' shade.
+  // clang-format off
   const std::array<std::string, 10> kNote = {
-      "....######", "....#....#", "....#....#", "....#....#", "....#....#",
-      "..###..###", ".####.####", ".####.####", "..##...##.", "..........",
+      "....oooooo",
+      "....o####+",
+      "....o....#",
+      "....o....#",
+      "....o....#",
+      "..oo#..oo#",
+      ".o###+o###",
+      ".####+###+",
+      "..++...++.",
+      "..........",
   };
+  // clang-format on
   for (int r = 0; r < 10; ++r) {
     for (int c = 0; c < 10; ++c) {
-      if (kNote[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '#') {
-        Put(266 + c, 112 + r, Grey(r < 5 ? 2 : 4));
-      }
+      const char p = kNote[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      if (p == 'o') Put(266 + c, 112 + r, Grey(0));
+      if (p == '#') Put(266 + c, 112 + r, Grey(4));
+      if (p == '+') Put(266 + c, 112 + r, Grey(9));
     }
   }
   // Three pixels just left of the tag piece, never shown.
@@ -1590,7 +1601,7 @@ void DrawPanelDetails() {
   const std::string line2 = "CODE - GRAPHICS - MUSIC";
   Engrave(22 + (SmallTextWidth(motto) - SmallTextWidth(line2)) / 2, 137, line2);
   Glint(30, 14, 4);
-  Glint(205, 60, 3);
+  Glint(180, 89, 3);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for SECONDS (default 60), all at once, from the seed
+# corpus in tests/fuzz/corpus/NAME (copied: the seeds are not changed). Fails if any target finds
+# a crash; the crashing input is left in build-fuzz/findings/NAME.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+pids=()
+names=()
+for target in build-fuzz/fuzz/fuzz_*; do
+  name=$(basename "$target")
+  name=${name#fuzz_}
+  work=build-fuzz/corpus/$name
+  findings=build-fuzz/findings/$name
+  rm -rf "$findings"
+  mkdir -p "$work" "$findings"
+  if [[ -d tests/fuzz/corpus/$name ]]; then
+    cp -r tests/fuzz/corpus/"$name"/. "$work"/
+  fi
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$findings"/ "$work" >build-fuzz/"$name".log 2>&1 &
+  pids+=($!)
+  names+=("$name")
+done
+
+failed=0
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    runs=$(grep -m1 'stat::number_of_executed_units' build-fuzz/"${names[$i]}".log | awk '{print $2}')
+    echo "fuzz ${names[$i]}: ${runs:-?} runs, no crash"
+  else
+    echo "fuzz ${names[$i]}: FAILED (see build-fuzz/${names[$i]}.log and build-fuzz/findings/${names[$i]})"
+    tail -30 build-fuzz/"${names[$i]}".log
+    failed=1
+  fi
+done
+exit $failed
