@@ -213,6 +213,7 @@ int CaptureMain(int argc, char** argv, void (*program)()) {
   ResetVga();
   ResetKeyboard();
   Configure(options);
+  CatchSignals();
   return RunProgram(program);
 }
 

@@ -22,6 +22,11 @@ struct CaptureOptions {
 // Sets up a run (before the program starts).
 void Configure(const CaptureOptions& options);
 
+// SIGINT, SIGTERM and SIGHUP end a run at the next wait, with exit code 128 + the signal and
+// the summary written.
+void CatchSignals();
+int PendingSignal();
+
 // The retraces begun so far (for the summary).
 std::int64_t RetracesSoFar();
 

@@ -2,7 +2,10 @@
 // it sleeps is shown (captured when asked for) and the sound is rendered up to it; scripted keys
 // arrive at their times.
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -34,6 +37,11 @@ struct Headless {
 };
 
 Headless state;
+volatile std::sig_atomic_t pending_signal = 0;
+
+void OnSignal(int signal) {
+  pending_signal = signal;
+}
 
 bool FrameWanted(std::int64_t frame) {
   return std::any_of(
@@ -142,6 +150,17 @@ const char* EndedName(EndReason reason) {
 
 }  // namespace
 
+int PendingSignal() {
+  return pending_signal;
+}
+
+void CatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 void Configure(const CaptureOptions& options) {
   state = Headless{};
   state.options = options;
@@ -164,6 +183,7 @@ Ticks Now() {
 
 void SleepUntil(Ticks t, bool wake_on_key) {
   for (;;) {
+    if (const int signal = headless::PendingSignal()) EndProgram(128 + signal, EndReason::kSignal);
     const Ticks frame_at = FrameStart(state.next_frame);
     const Ticks key_at = state.next_key_due.value_or(INT64_MAX);
     const Ticks event_at = std::min(frame_at, key_at);
