@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ const char* const kInstrument = R"(instrument 01
 end
 )";
 
-std::string Row(int row, const std::string& channel_1, const std::string& channel_4 = "--- .. ...") {
+std::string Row(int row, const std::string& channel_1,
+                const std::string& channel_4 = "--- .. ...") {
   char number[8];
   std::snprintf(number, sizeof number, "%02d", row);
   return std::string(number) + " | " + channel_1 + " | --- .. ... | --- .. ... | " + channel_4 +
@@ -126,6 +128,10 @@ struct Fault {
   int line;             // expected line of song.txt, 0 to leave it unchecked
 };
 
+void PrintTo(const Fault& f, std::ostream* out) {
+  *out << f.name;
+}
+
 std::string EmptyPattern(int number) {
   std::string text = "pattern " + std::to_string(number) + "\n";
   for (int r = 0; r < song::kRows; ++r) text += Row(r, "--- .. ...");
@@ -154,26 +160,50 @@ INSTANTIATE_TEST_SUITE_P(
     Tool, SourceFaults,
     ::testing::Values(
         Fault{"NoteAboveTheTable", {Row(0, "C-4 01 ...")}, "", "", "not a note C-1..B-3", 14},
-        Fault{"RowOutOfOrder", {Row(0, "--- .. ..."), Row(2, "--- .. ...")}, "", "",
-              "row 02 where row 1 was expected", 15},
+        Fault{"RowOutOfOrder",
+              {Row(0, "--- .. ..."), Row(2, "--- .. ...")},
+              "",
+              "",
+              "row 02 where row 1 was expected",
+              15},
         Fault{"UndefinedSample", {Row(0, "C-2 02 ...")}, "", "", "plays sample 2", 13},
-        Fault{"SlideAboveTheHighestNote", {Row(0, "A#3 01 ..."), Row(1, "--- .. 102")}, "", "",
-              "outside 113..856", 13},
-        Fault{"SlideBelowTheLowestNote", {Row(0, "C#1 01 ..."), Row(1, "--- .. 20A")}, "", "",
-              "outside 113..856", 13},
+        Fault{"SlideAboveTheHighestNote",
+              {Row(0, "A#3 01 ..."), Row(1, "--- .. 102")},
+              "",
+              "",
+              "outside 113..856",
+              13},
+        Fault{"SlideBelowTheLowestNote",
+              {Row(0, "C#1 01 ..."), Row(1, "--- .. 20A")},
+              "",
+              "",
+              "outside 113..856",
+              13},
         Fault{"ArpeggioAboveTheTable", {Row(0, "A-3 01 037")}, "", "", "above B-3", 13},
         Fault{"VolumeAbove40", {Row(0, "C-2 01 C41")}, "", "", "volume above 40", 13},
+        Fault{"PatternLoop", {Row(0, "C-2 01 E62")}, "", "", "E6x pattern loops", 13},
         Fault{"JumpPastTheOrders", {Row(0, "C-2 01 B01")}, "", "", "past the order list", 13},
         Fault{"PatternWithoutRows", {}, "pattern 01\nend\n", "", "ends after 0 of 64 rows", 0},
         Fault{"PatternNotPlayed", {}, EmptyPattern(1), "", "not in the order list", 0},
         Fault{"UnknownPatternInTheOrder", {}, "", "order 00 03", "pattern 3, which is not", 0},
         Fault{"NoFreeEffectForTheTempo",
-              {"00 | --- .. A01 | --- .. A01 | --- .. A01 | --- .. A01\n"}, "", "",
-              "two free effects", 13},
-        Fault{"LoopedNoise", {}, "instrument 02\n noise\n pitch A4\n loop 100\nend\n", "",
-              "noise cannot be looped", 0},
-        Fault{"NeitherLoopNorOneShot", {}, "instrument 02\n osc sine\n pitch A4\nend\n", "",
-              "needs 'loop MS' or 'oneshot MS'", 0}),
+              {"00 | --- .. A01 | --- .. A01 | --- .. A01 | --- .. A01\n"},
+              "",
+              "",
+              "two free effects",
+              13},
+        Fault{"LoopedNoise",
+              {},
+              "instrument 02\n noise\n pitch A4\n loop 100\nend\n",
+              "",
+              "noise cannot be looped",
+              0},
+        Fault{"NeitherLoopNorOneShot",
+              {},
+              "instrument 02\n osc sine\n pitch A4\nend\n",
+              "",
+              "needs 'loop MS' or 'oneshot MS'",
+              0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Sources, TheToolReportsAFaultWithExitCodeOne) {
@@ -236,6 +266,10 @@ struct WaveCase {
   const char* pitch;
 };
 
+void PrintTo(const WaveCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class Waves : public ::testing::TestWithParam<WaveCase> {};
 
 TEST_P(Waves, LoopIsSeamlessInTuneAndBandLimited) {
@@ -260,15 +294,14 @@ TEST_P(Waves, LoopIsSeamlessInTuneAndBandLimited) {
   EXPECT_LT(EnergyAbove(s, 0.46), 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Synth, Waves,
-    ::testing::Values(WaveCase{"Sine", song::Wave::kSine, "A3"},
-                      WaveCase{"Triangle", song::Wave::kTriangle, "E4"},
-                      WaveCase{"SawLow", song::Wave::kSaw, "C3"},
-                      WaveCase{"SawHigh", song::Wave::kSaw, "C5"},
-                      WaveCase{"Square", song::Wave::kSquare, "G4"},
-                      WaveCase{"Pulse", song::Wave::kPulse, "D4"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Synth, Waves,
+                         ::testing::Values(WaveCase{"Sine", song::Wave::kSine, "A3"},
+                                           WaveCase{"Triangle", song::Wave::kTriangle, "E4"},
+                                           WaveCase{"SawLow", song::Wave::kSaw, "C3"},
+                                           WaveCase{"SawHigh", song::Wave::kSaw, "C5"},
+                                           WaveCase{"Square", song::Wave::kSquare, "G4"},
+                                           WaveCase{"Pulse", song::Wave::kPulse, "D4"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Synth, OneShotStartsWithTwoZerosAndFadesToSilence) {
   song::Instrument ins;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -39,7 +40,9 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int Word(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] << 8 | b[at + 1]; }
+int Word(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] << 8 | b[at + 1];
+}
 
 struct Output {
   int status = -1;
@@ -157,15 +160,16 @@ TEST(SongLayout, HeaderOrdersAndSizeFollowTheSource) {
     sample_bytes += 2 * static_cast<std::size_t>(Word(b, 20 + 30 * slot + 22));
   }
   EXPECT_EQ(b.size(), kHeaderBytes + 1024 * static_cast<std::size_t>(patterns) + sample_bytes);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data())), s.source.title);
+  const std::string title(b.begin(), b.begin() + 20);
+  EXPECT_EQ(title.substr(0, title.find('\0')), s.source.title);
 }
 
 TEST(SongLayout, SampleHeadersHaveNoZeroLoopAndOneShotsStartSilent) {
   const Fixture& s = Song();
   const std::vector<std::uint8_t>& b = s.bytes;
-  std::size_t data_at = kHeaderBytes + 1024 * static_cast<std::size_t>(
-                                                  *std::max_element(b.begin() + 952,
-                                                                    b.begin() + 1080) + 1);
+  std::size_t data_at =
+      kHeaderBytes +
+      1024 * static_cast<std::size_t>(*std::max_element(b.begin() + 952, b.begin() + 1080) + 1);
   for (int slot = 1; slot <= 31; ++slot) {
     const std::size_t at = 20 + 30 * static_cast<std::size_t>(slot - 1);
     const int length = Word(b, at + 22);
@@ -277,6 +281,10 @@ struct PlayerCase {
   const char* channels;  // pattern of the reported channel count
 };
 
+void PrintTo(const PlayerCase& c, std::ostream* out) {
+  *out << c.program;
+}
+
 class SongInPlayer : public ::testing::TestWithParam<PlayerCase> {};
 
 TEST_P(SongInPlayer, LoadsFourChannelsWithTheDurationAndNoWarning) {
@@ -291,8 +299,8 @@ TEST_P(SongInPlayer, LoadsFourChannelsWithTheDurationAndNoWarning) {
   EXPECT_NEAR(seconds, Song().play.seconds, 1.0) << out.text;
   ASSERT_TRUE(std::regex_search(out.text, match, std::regex(c.channels))) << out.text;
   EXPECT_EQ(match[1], "4");
-  EXPECT_FALSE(std::regex_search(out.text, std::regex("warn|error|invalid|unsupported",
-                                                      std::regex::icase)))
+  EXPECT_FALSE(
+      std::regex_search(out.text, std::regex("warn|error|invalid|unsupported", std::regex::icase)))
       << out.text;
 }
 
@@ -300,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
     Players, SongInPlayer,
     ::testing::Values(PlayerCase{"openmpt123", "openmpt123 --info",
                                  R"(Duration\.*: (\d+):(\d+\.\d+))", R"(Channels\.*: (\d+))"},
-                      PlayerCase{"xmp", "xmp --norc --load-only",
-                                 R"(Duration\s*: (\d+)min(\d+)s)", R"(Channels\s*: (\d+))"}),
+                      PlayerCase{"xmp", "xmp --norc --load-only", R"(Duration\s*: (\d+)min(\d+)s)",
+                                 R"(Channels\s*: (\d+))"}),
     [](const auto& test) { return std::string(test.param.program); });
 
 // ---------------------------------------------------------------------------------------------
@@ -388,6 +396,10 @@ struct RenderCase {
   int format;
 };
 
+void PrintTo(const RenderCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class SongLoudness : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(SongLoudness, LibxmpWithoutInterpolation) {
@@ -437,7 +449,8 @@ TEST(SongBuild, SameSourceSameBytes) {
   const fs::path a = dir.path() / "a.dat";
   const fs::path b = dir.path() / "b.dat";
   for (const fs::path& out : {a, b}) {
-    const Output run = RunCommand(Quoted(kBuildSong) + " " + Quoted(kSongSource) + " -o " + Quoted(out));
+    const Output run =
+        RunCommand(Quoted(kBuildSong) + " " + Quoted(kSongSource) + " -o " + Quoted(out));
     ASSERT_EQ(run.status, 0) << run.text;
   }
   const std::vector<std::uint8_t> first = ReadBytes(a);

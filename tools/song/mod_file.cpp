@@ -82,7 +82,8 @@ PlayReport PlaySong(const Song& song) {
       report.loop_order = pos;
       break;
     }
-    const Pattern& pattern = patterns[static_cast<std::size_t>(song.order[static_cast<std::size_t>(pos)])];
+    const Pattern& pattern =
+        patterns[static_cast<std::size_t>(song.order[static_cast<std::size_t>(pos)])];
     const Row& cells = pattern.rows[static_cast<std::size_t>(row)];
     int jump_pos = -1;
     int break_row = -1;
@@ -113,9 +114,13 @@ PlayReport PlaySong(const Song& song) {
           }
           break;
         case 0xE:
+          if ((cell.param >> 4) == 0x6) {
+            throw SourceError(where + "E6x pattern loops are not supported; repeat the rows");
+          }
           if ((cell.param >> 4) == 0xE) delay = cell.param & 0xF;
           break;
-        default: break;
+        default:
+          break;
       }
     }
     const int ticks = speed * (1 + delay);

@@ -26,8 +26,9 @@ struct PlayReport {
 
 // Plays the song through once as a tracker would (speed, tempo, position jumps, pattern
 // breaks, pattern delays) and checks on the way that every period stays within 113..856
-// (notes, arpeggios, slides), that effect parameters are valid, and that jumps and breaks
-// land inside the song. Throws SourceError naming the pattern, row and channel.
+// (notes, arpeggios, slides), that effect parameters are valid, that jumps and breaks land
+// inside the song, and that no pattern loop (E6x) is used. Throws SourceError naming the pattern,
+// row and channel.
 PlayReport PlaySong(const Song& song);
 
 // The module's bytes. `samples` holds the sample of each of song.instruments, in that order.

@@ -25,22 +25,34 @@ constexpr std::array<const char*, 12> kNames = {"C-", "C#", "D-", "D#", "E-", "F
 // Semitone of a letter within the octave, C = 0.
 int LetterSemitone(char letter) {
   switch (std::toupper(static_cast<unsigned char>(letter))) {
-    case 'C': return 0;
-    case 'D': return 2;
-    case 'E': return 4;
-    case 'F': return 5;
-    case 'G': return 7;
-    case 'A': return 9;
-    case 'B': return 11;
-    default: return -1;
+    case 'C':
+      return 0;
+    case 'D':
+      return 2;
+    case 'E':
+      return 4;
+    case 'F':
+      return 5;
+    case 'G':
+      return 7;
+    case 'A':
+      return 9;
+    case 'B':
+      return 11;
+    default:
+      return -1;
   }
 }
 
 }  // namespace
 
-int NotePeriod(int note) { return kPeriods.at(static_cast<std::size_t>(note)); }
+int NotePeriod(int note) {
+  return kPeriods.at(static_cast<std::size_t>(note));
+}
 
-double NoteRate(int note) { return kPalClock / (2.0 * NotePeriod(note)); }
+double NoteRate(int note) {
+  return kPalClock / (2.0 * NotePeriod(note));
+}
 
 std::optional<int> ParseTrackerNote(std::string_view text) {
   if (text.size() != 3) return std::nullopt;

@@ -38,13 +38,13 @@ enum class Wave { kSine, kTriangle, kSaw, kSquare, kPulse };
 struct Oscillator {
   Wave wave = Wave::kSine;
   double level = 1.0;
-  double width = 0.5;         // pulse duty cycle
-  double ratio = 1.0;         // frequency as a multiple of the instrument's pitch
-  double detune_cents = 0.0;  // added to the ratio
-  double freq_hz = 0.0;       // fixed frequency instead of pitch * ratio (0: follow pitch)
-  double sweep_from_hz = 0.0; // start frequency of a fall to the oscillator's frequency
-  double sweep_ms = 0.0;      // time constant of that fall
-  double decay_ms = 0.0;      // own decay to silence (0: none)
+  double width = 0.5;          // pulse duty cycle
+  double ratio = 1.0;          // frequency as a multiple of the instrument's pitch
+  double detune_cents = 0.0;   // added to the ratio
+  double freq_hz = 0.0;        // fixed frequency instead of pitch * ratio (0: follow pitch)
+  double sweep_from_hz = 0.0;  // start frequency of a fall to the oscillator's frequency
+  double sweep_ms = 0.0;       // time constant of that fall
+  double decay_ms = 0.0;       // own decay to silence (0: none)
 };
 
 struct Noise {

@@ -158,8 +158,8 @@ Pattern ParsePattern(const std::vector<Line>& lines, std::size_t& i) {
     }
     const int row = ParseInt(words[0], 10, 0, kRows - 1, line.where, "row");
     if (row != next_row) {
-      Fail(line.where, "row " + words[0] + " where row " + std::to_string(next_row) +
-                           " was expected");
+      Fail(line.where,
+           "row " + words[0] + " where row " + std::to_string(next_row) + " was expected");
     }
     for (int c = 0; c < kChannels; ++c) {
       const auto w = static_cast<std::size_t>(1 + 3 * c);
@@ -394,8 +394,8 @@ Song ReadSong(const std::filesystem::path& main_file) {
   const std::set<int> ordered(song.order.begin(), song.order.end());
   for (const int number : ordered) {
     if (!patterns.contains(number)) {
-      Fail(order_where, "the order list plays pattern " + std::to_string(number) +
-                            ", which is not defined");
+      Fail(order_where,
+           "the order list plays pattern " + std::to_string(number) + ", which is not defined");
     }
   }
   for (const auto& [number, pattern] : patterns) {

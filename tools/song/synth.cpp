@@ -71,9 +71,12 @@ struct Partial {
 Partial Harmonic(const Oscillator& osc, int h) {
   const double n = h;
   switch (osc.wave) {
-    case Wave::kSine: return {h == 1 ? 1.0 : 0.0, 0.0};
-    case Wave::kSaw: return {(h % 2 ? 2.0 : -2.0) / (std::numbers::pi * n), 0.0};
-    case Wave::kSquare: return {h % 2 ? 4.0 / (std::numbers::pi * n) : 0.0, 0.0};
+    case Wave::kSine:
+      return {h == 1 ? 1.0 : 0.0, 0.0};
+    case Wave::kSaw:
+      return {(h % 2 ? 2.0 : -2.0) / (std::numbers::pi * n), 0.0};
+    case Wave::kSquare:
+      return {h % 2 ? 4.0 / (std::numbers::pi * n) : 0.0, 0.0};
     case Wave::kTriangle: {
       if (h % 2 == 0) return {0.0, 0.0};
       const double sign = (h / 2) % 2 ? -1.0 : 1.0;
@@ -175,8 +178,8 @@ LoopFit FitLoop(double pitch_hz, double rate, double loop_ms) {
     const double actual = static_cast<double>(cycles) * rate / static_cast<double>(length);
     const double cents = 1200.0 * std::log2(actual / pitch_hz);
     // Pitch first; among fits within a tenth of a cent, the length nearest the asked one.
-    const double score = std::max(std::abs(cents), 0.1) * 1e6 +
-                         std::abs(static_cast<double>(length) - target);
+    const double score =
+        std::max(std::abs(cents), 0.1) * 1e6 + std::abs(static_cast<double>(length) - target);
     if (score < best_score) {
       best_score = score;
       best = {length, cycles, cents};
@@ -188,7 +191,8 @@ LoopFit FitLoop(double pitch_hz, double rate, double loop_ms) {
 SampleData MakeLooped(const Instrument& ins, double rate) {
   if (!ins.noises.empty()) Refuse(ins, "noise cannot be looped");
   double settle_ms = ins.attack_ms + ins.decay_ms;
-  if (ins.filter.on && ins.filter.env_hz > 0.0) settle_ms = std::max(settle_ms, ins.filter.decay_ms);
+  if (ins.filter.on && ins.filter.env_hz > 0.0)
+    settle_ms = std::max(settle_ms, ins.filter.decay_ms);
   for (const Oscillator& osc : ins.oscillators) {
     if (osc.sweep_ms > 0.0) Refuse(ins, "a sweeping oscillator cannot be looped");
     settle_ms = std::max(settle_ms, osc.decay_ms);
@@ -233,8 +237,8 @@ SampleData MakeLooped(const Instrument& ins, double rate) {
       if (level == 0.0) continue;
       const double f = static_cast<double>(voice.cycles) * rate / static_cast<double>(fit.length);
       // The phase from whole numbers, so that the loop repeats exactly.
-      const double turn = static_cast<double>((voice.cycles * n) % fit.length) /
-                          static_cast<double>(fit.length);
+      const double turn =
+          static_cast<double>((voice.cycles * n) % fit.length) / static_cast<double>(fit.length);
       double partial_sum = 0.0;
       for (std::size_t i = 0; i < voice.partials.size(); ++i) {
         const Partial& p = voice.partials[i];
