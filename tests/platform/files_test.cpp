@@ -95,7 +95,8 @@ TEST(RuntimeError, ReportHasThreeDigitsAndThePlace) {
 }
 
 TEST(RuntimeError, TooLittleMemoryStopsWith203) {
-  const auto run = vorn_test::RunCapture("memory-203", {"--memory", "1000"});
+  const auto run =
+      vorn_test::RunCapture("memory-203", {"--keys", vorn_test::kSetupKeys, "--memory", "1000"});
   EXPECT_EQ(run.process.exit_code, 203);
   EXPECT_EQ(run.process.out, "Runtime error 203 at VirtualScreen.\r\n");
   const auto summary = vorn_test::ReadSummary(run.out_dir);

@@ -169,7 +169,8 @@ TEST(CaptureCommandLine, BadInputIsRefusedBeforeTheProgramStarts) {
 }
 
 TEST(CaptureCommandLine, RunsEndByTimeOrByRunningOutOfKeys) {
-  const auto timed = RunCapture("capture-max-seconds", {"--max-seconds", "2.5"});
+  const auto timed =
+      RunCapture("capture-max-seconds", {"--keys", kSetupKeys, "--max-seconds", "2.5"});
   EXPECT_EQ(timed.process.exit_code, 124);
   EXPECT_EQ(ReadSummary(timed.out_dir).at("ended").text, "max-seconds");
   EXPECT_NEAR(ReadSummary(timed.out_dir).at("virtual_seconds").number, 2.5, 1e-9);

@@ -26,7 +26,7 @@ std::string FreshDirectory(const std::string& name);
 
 // The keys that take the setup dialogue through to the show (Sound Blaster, IRQ 5, port 210h,
 // the 486), each key read as soon as it is asked for; end with a blank.
-inline constexpr const char* kSetupKeys = "";
+inline constexpr const char* kSetupKeys = "1 1 1 4 ";
 
 // Runs vorn-capture with --out DIR (a fresh folder named `name`) and the given arguments.
 struct CaptureRun {
