@@ -1,5 +1,8 @@
 #include "picture/palette_fades.h"
 
+#include <cstddef>
+
+#include "picture/scroller.h"
 #include "platform/vga.h"
 
 namespace picture {
@@ -7,29 +10,41 @@ namespace {
 
 std::array<std::uint8_t, 768> saved_palette{};
 
-void WriteLevel(int level) {
-  for (int i = 0; i < 256; ++i) {
-    auto c = [level, i](int k) {
-      return static_cast<std::uint8_t>(
-          (saved_palette[static_cast<std::size_t>(3 * i + k)] * level + 5) / 10);
-    };
-    platform::WriteDac(static_cast<std::uint8_t>(i), c(0), c(1), c(2));
-  }
+// Leaves what the DAC shows on screen for kFadeHoldRetraces retraces, returning as the last of
+// them begins: the next level is then written right after a retrace begins, like the first.
+void HoldLevel() {
+  for (int i = 0; i < kFadeHoldRetraces; ++i) WaitRetrace();
 }
 
 }  // namespace
 
 void SavePalette() {
   platform::OutPort(platform::kDacReadIndexPort, 0);
-  for (auto& c : saved_palette) c = platform::InPort(platform::kDacDataPort);
+  for (std::uint8_t& c : saved_palette) c = platform::InPort(platform::kDacDataPort);
+}
+
+void WriteFadeLevel(int level) {
+  for (std::size_t i = 0; i < 256; ++i) {
+    const std::uint8_t* saved = &saved_palette[3 * i];
+    platform::WriteDac(static_cast<std::uint8_t>(i), FadeComponent(saved[0], level),
+                       FadeComponent(saved[1], level), FadeComponent(saved[2], level));
+  }
 }
 
 void FadeIn() {
-  WriteLevel(10);
+  WaitRetrace();
+  for (int level = 1; level <= kFadeLevels; ++level) {
+    WriteFadeLevel(level);
+    HoldLevel();
+  }
 }
 
 void FadeOut() {
-  WriteLevel(0);
+  WaitRetrace();
+  for (int level = kFadeLevels; level >= 0; --level) {
+    WriteFadeLevel(level);
+    HoldLevel();
+  }
 }
 
 const std::array<std::uint8_t, 768>& SavedPalette() {
