@@ -1,7 +1,7 @@
 // vorn-loader: the loader in a window.
-#include "platform/runtime.h"
+#include "platform/sdl/sdl_window.h"
 #include "show/run_loader.h"
 
 int main() {
-  return platform::RunProgram(show::RunLoader);
+  return platform::sdl::LoaderMain(show::RunLoader);
 }

@@ -1,31 +1,505 @@
-// The window backend (being written): for now a clock that sleeps in real time.
-#include <chrono>
-#include <thread>
+// The window backend: the monotonic clock since start, key events from the window, and each
+// frame that begins shown in the window (kept at 4:3 and letterboxed). Presenting never waits
+// for the screen's refresh, and a frame whose picture did not change is not drawn again, so a
+// still picture costs next to nothing.
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/vga.h"
+
+namespace platform::sdl {
+namespace {
+
+constexpr int kWindowWidth = 960;
+constexpr int kWindowHeight = 720;
+constexpr Ticks kErrorShownFor = 10 * kTicksPerSecond;
+constexpr Ticks kLongWait = 3600 * kTicksPerSecond;
+// The window's events are looked at no more often than this (the program wakes several times a
+// frame around the retrace; each look costs a round to the display server).
+constexpr Ticks kEventInterval = 2 * kTicksPerMs;
+
+// Raised by the signal handlers, looked at by the sleep.
+volatile std::sig_atomic_t interrupt_signalled = 0;
+volatile std::sig_atomic_t ending_signal = 0;
+
+// What a text event that follows a key press belongs to.
+enum class TextFor {
+  kNothing,  // no key press waits for one: its characters take their US scan codes
+  kKey,      // the key just pressed types it: the first character takes that key's scan code
+  kDrop,     // the key just pressed was entered (or ignored) as it stands
+};
+
+// The display as it was last drawn, to tell whether a frame changes anything.
+struct Shown {
+  bool valid = false;
+  std::uint8_t mode = 0;
+  std::array<DacEntry, 256> dac{};
+  std::array<std::uint8_t, kFramebufferSize> framebuffer{};
+  std::array<TextCell, kTextColumns * kTextRows> text{};
+  std::uint16_t cursor_shape = 0;
+  int cursor_row = -1;
+  int cursor_column = -1;
+  bool cursor_on = false;
+  bool blink_on = false;
+};
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  bool targets = false;            // the renderer can draw into textures
+  SDL_Texture* picture = nullptr;  // the display at its own size
+  int picture_width = 0;
+  int picture_height = 0;
+  SDL_Texture* scaled = nullptr;  // the display at a whole multiple of its size
+  int scaled_width = 0;
+  int scaled_height = 0;
+  bool fullscreen = false;
+
+  DisplayImage image;
+  Shown shown;
+  std::int64_t last_frame = -1;
+  bool redraw = false;
+  Ticks events_seen_at = -kEventInterval;
+
+  bool key_delivered = false;
+  bool close_ends_program = true;
+  bool closed = false;
+  TextFor text_for = TextFor::kNothing;
+  std::uint8_t text_scan = 0;
+};
+
+Window state;
+timespec start{};
+
+Ticks Since(const timespec& then, const timespec& now) {
+  return static_cast<Ticks>(now.tv_sec - then.tv_sec) * kTicksPerSecond +
+         (static_cast<Ticks>(now.tv_nsec) - then.tv_nsec);
+}
+
+// Sleeps until t on the monotonic clock; a signal ends the sleep early.
+void SleepTo(Ticks t) {
+  const Ticks at = static_cast<Ticks>(start.tv_nsec) + t;
+  timespec due{};
+  due.tv_sec = start.tv_sec + static_cast<time_t>(at / kTicksPerSecond);
+  due.tv_nsec = static_cast<long>(at % kTicksPerSecond);
+  ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+}
+
+void OnSignal(int signal) {
+  if (signal == SIGINT) {
+    interrupt_signalled = 1;
+  } else {
+    ending_signal = signal;
+  }
+}
+
+// --- Drawing -----------------------------------------------------------------------------------
+
+// Compares the display with what was drawn last and takes it over; true when they differ.
+bool DisplayChanged(std::int64_t frame) {
+  Shown& shown = state.shown;
+  bool changed = !shown.valid;
+  shown.valid = true;
+  auto take = [&changed](auto& kept, const auto& now) {
+    if (!(kept == now)) {
+      kept = now;
+      changed = true;
+    }
+  };
+  take(shown.mode, VideoMode());
+  take(shown.dac, DacState());
+  if (shown.mode == kGraphicsMode) {
+    if (std::memcmp(shown.framebuffer.data(), Framebuffer(), shown.framebuffer.size()) != 0) {
+      std::memcpy(shown.framebuffer.data(), Framebuffer(), shown.framebuffer.size());
+      changed = true;
+    }
+    return changed;
+  }
+  const TextCell* text = TextBuffer();
+  if (!std::equal(shown.text.begin(), shown.text.end(), text)) {
+    std::copy(text, text + shown.text.size(), shown.text.begin());
+    changed = true;
+  }
+  // The blink and cursor phases as the text mode is drawn (1/32 and 1/16 of the frame rate);
+  // each counts only while something on the screen shows it.
+  const bool any_blinking =
+      std::any_of(shown.text.begin(), shown.text.end(),
+                  [](const TextCell& c) { return (c.attribute & 0x80) != 0; });
+  take(shown.blink_on, any_blinking && (frame / 16) % 2 == 0);
+  const bool cursor = CursorVisible();
+  take(shown.cursor_on, cursor && (frame / 8) % 2 == 0);
+  take(shown.cursor_shape, cursor ? CursorShape() : std::uint16_t{0});
+  take(shown.cursor_row, cursor ? CursorRow() : -1);
+  take(shown.cursor_column, cursor ? CursorColumn() : -1);
+  return changed;
+}
+
+void DestroyTextures() {
+  if (state.picture) SDL_DestroyTexture(state.picture);
+  if (state.scaled) SDL_DestroyTexture(state.scaled);
+  state.picture = state.scaled = nullptr;
+  state.picture_width = state.picture_height = state.scaled_width = state.scaled_height = 0;
+}
+
+void Upload() {
+  const DisplayImage& image = state.image;
+  if (!state.picture || state.picture_width != image.width ||
+      state.picture_height != image.height) {
+    if (state.picture) SDL_DestroyTexture(state.picture);
+    state.picture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+    state.picture_width = state.picture ? image.width : 0;
+    state.picture_height = state.picture ? image.height : 0;
+  }
+  if (!state.picture) return;
+  SDL_UpdateTexture(state.picture, nullptr, image.pixels.data(),
+                    image.width * static_cast<int>(sizeof(std::uint32_t)));
+}
+
+// The largest 4:3 rectangle centred in the output.
+SDL_Rect PictureArea(int width, int height) {
+  SDL_Rect area{0, 0, width, height};
+  if (width * 3 > height * 4) {
+    area.w = height * 4 / 3;
+    area.x = (width - area.w) / 2;
+  } else {
+    area.h = width * 3 / 4;
+    area.y = (height - area.h) / 2;
+  }
+  return area;
+}
+
+// The display is first enlarged by whole factors with sharp pixels, then smoothly to the 4:3
+// area, so that pixels keep even sizes and edges stay crisp at any window size.
+void Draw() {
+  int out_width = 0;
+  int out_height = 0;
+  if (SDL_GetRendererOutputSize(state.renderer, &out_width, &out_height) != 0) return;
+  const SDL_Rect area = PictureArea(out_width, out_height);
+  SDL_Texture* source = state.picture;
+  if (source) {
+    const int kx = std::max(1, area.w / state.picture_width);
+    const int ky = std::max(1, area.h / state.picture_height);
+    const bool exact = kx * state.picture_width == area.w && ky * state.picture_height == area.h;
+    const bool prescale = !exact && state.targets && (kx > 1 || ky > 1);
+    SDL_SetTextureScaleMode(state.picture,
+                            exact || prescale ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (prescale) {
+      const int w = kx * state.picture_width;
+      const int h = ky * state.picture_height;
+      if (!state.scaled || state.scaled_width != w || state.scaled_height != h) {
+        if (state.scaled) SDL_DestroyTexture(state.scaled);
+        state.scaled = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_TARGET, w, h);
+        state.scaled_width = state.scaled ? w : 0;
+        state.scaled_height = state.scaled ? h : 0;
+        if (state.scaled) SDL_SetTextureScaleMode(state.scaled, SDL_ScaleModeLinear);
+      }
+      if (state.scaled && SDL_SetRenderTarget(state.renderer, state.scaled) == 0) {
+        SDL_RenderCopy(state.renderer, state.picture, nullptr, nullptr);
+        source = state.scaled;
+      }
+      SDL_SetRenderTarget(state.renderer, nullptr);
+      if (source != state.scaled) SDL_SetTextureScaleMode(state.picture, SDL_ScaleModeLinear);
+    }
+  }
+  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(state.renderer);
+  if (source) SDL_RenderCopy(state.renderer, source, nullptr, &area);
+  SDL_RenderPresent(state.renderer);
+}
+
+// Shows the frame running at `now` when it begins: only the newest one, however many began
+// since the last look.
+void PresentIfDue(Ticks now) {
+  const std::int64_t frame = FramesBegun(now) - 1;
+  bool draw = state.redraw;
+  if (frame != state.last_frame) {
+    state.last_frame = frame;
+    if (DisplayChanged(frame)) {
+      RenderDisplay(frame, state.image);
+      Upload();
+      draw = true;
+    }
+  }
+  if (!draw) return;
+  state.redraw = false;
+  Draw();
+}
+
+void ToggleFullscreen() {
+  state.fullscreen = !state.fullscreen;
+  SDL_SetWindowFullscreen(state.window, state.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(state.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  state.redraw = true;
+}
+
+// --- Input -------------------------------------------------------------------------------------
+
+void Deliver(KeyStroke stroke) {
+  PressKey(stroke);
+  state.key_delivered = true;
+}
+
+void CloseRequested() {
+  if (state.close_ends_program) EndProgram(255, EndReason::kWindowClosed);
+  state.closed = true;
+  state.key_delivered = true;
+}
+
+bool TextEventNext() {
+  SDL_Event next;
+  return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+         next.type == SDL_TEXTINPUT;
+}
+
+void OnKeyDown(const SDL_KeyboardEvent& key) {
+  auto modifiers = static_cast<std::uint16_t>(key.keysym.mod);
+  // Where the right Alt key is the layout's AltGr, a key it modifies types a character.
+  if ((modifiers & KMOD_RALT) != 0 && (modifiers & (KMOD_LALT | KMOD_CTRL)) == 0 &&
+      TextEventNext()) {
+    modifiers = static_cast<std::uint16_t>(modifiers & ~KMOD_RALT);
+  }
+  const KeyAction action = TranslateKeyDown(key.keysym.scancode, key.keysym.sym, modifiers);
+  state.text_for = TextFor::kDrop;
+  switch (action.kind) {
+    case KeyAction::Kind::kNone:
+      break;
+    case KeyAction::Kind::kStroke:
+      Deliver(action.stroke);
+      break;
+    case KeyAction::Kind::kAwaitText:
+      state.text_for = TextFor::kKey;
+      state.text_scan = action.stroke.scan;
+      break;
+    case KeyAction::Kind::kBreak:
+      PressCtrlBreak();
+      state.key_delivered = true;
+      break;
+    case KeyAction::Kind::kToggleFullscreen:
+      if (key.repeat == 0) ToggleFullscreen();
+      break;
+  }
+}
+
+void OnText(const char* utf8) {
+  const TextFor text_for = state.text_for;
+  state.text_for = TextFor::kNothing;
+  if (text_for == TextFor::kDrop) return;
+  const std::string characters = TextToCp437(utf8);
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const char c = characters[i];
+    const std::uint8_t scan =
+        i == 0 && text_for == TextFor::kKey ? state.text_scan : ScanCodeForCharacter(c);
+    Deliver({static_cast<std::uint8_t>(c), scan});
+  }
+}
+
+void OnWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      CloseRequested();
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      state.redraw = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// Takes what happened since the last look: signals, then the window's events.
+void Pump(Ticks now) {
+  if (ending_signal != 0) {
+    const int signal = ending_signal;
+    EndProgram(128 + signal, EndReason::kSignal);
+  }
+  if (interrupt_signalled != 0) {
+    interrupt_signalled = 0;
+    PressCtrlBreak();
+    state.key_delivered = true;
+  }
+  if (now - state.events_seen_at < kEventInterval) return;
+  state.events_seen_at = now;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        CloseRequested();
+        break;
+      case SDL_WINDOWEVENT:
+        OnWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+        OnKeyDown(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        OnText(event.text.text);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        state.redraw = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        DestroyTextures();
+        state.shown.valid = false;
+        state.last_frame = -1;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Whether the renderer just made draws through OpenGL running on the processor (as under a
+// virtual X server or without a graphics driver).
+bool RasterizesInSoftware() {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(state.renderer, &info) != 0 || info.name == nullptr ||
+      std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  constexpr unsigned kGlRenderer = 0x1F01;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool OpenWindow() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  if ((driver == nullptr || *driver == '\0') && (x_display == nullptr || *x_display == '\0') &&
+      (wayland_display == nullptr || *wayland_display == '\0')) {
+    std::fputs(
+        "vorn-loader: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+        "set); vorn-capture runs the loader headless\n",
+        stderr);
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  auto fail = [](const char* what) {
+    std::fprintf(stderr, "vorn-loader: %s: %s; vorn-capture runs the loader headless\n", what,
+                 SDL_GetError());
+    if (state.renderer) SDL_DestroyRenderer(state.renderer);
+    if (state.window) SDL_DestroyWindow(state.window);
+    state.renderer = nullptr;
+    state.window = nullptr;
+    SDL_Quit();
+    return false;
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return fail("no display to open a window on");
+  }
+  state.window = SDL_CreateWindow("VORN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
+  if (!state.window) return fail("cannot open a window");
+  state.renderer = SDL_CreateRenderer(state.window, -1, 0);
+  if (state.renderer && RasterizesInSoftware()) {
+    // SDL's own software renderer draws the window for a fraction of what a graphics library
+    // emulated on the processor costs.
+    SDL_DestroyRenderer(state.renderer);
+    state.renderer = nullptr;
+  }
+  if (!state.renderer) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!state.renderer) return fail("cannot draw in the window");
+  state.targets = SDL_RenderTargetSupported(state.renderer) == SDL_TRUE;
+  SDL_SetWindowMinimumSize(state.window, 320, 240);
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(state.renderer);
+  SDL_RenderPresent(state.renderer);
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  return true;
+}
+
+void CatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a signal ends the sleep at once
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace platform::sdl
 
 namespace platform::backend {
-namespace {
-const auto start = std::chrono::steady_clock::now();
-}
+
+using sdl::state;
 
 Ticks Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                              start)
-      .count();
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return sdl::Since(sdl::start, now);
 }
 
-void SleepUntil(Ticks t, bool) {
-  std::this_thread::sleep_until(start + std::chrono::nanoseconds(t));
+void SleepUntil(Ticks t, bool wake_on_key) {
+  state.key_delivered = false;
+  for (;;) {
+    const Ticks now = Now();
+    sdl::Pump(now);
+    if (state.renderer) sdl::PresentIfDue(now);
+    if ((wake_on_key && state.key_delivered) || now >= t) return;
+    sdl::SleepTo(std::min(t, FrameStart(FramesBegun(now))));
+  }
 }
 
 void WaitForKey() {
-  EndProgram(255, EndReason::kWindowClosed);
+  while (KeysBuffered() == 0 && !BreakPending()) SleepUntil(Now() + sdl::kLongWait, true);
 }
+
 void KeyRequested() {}
+
 void KeyRead(std::uint8_t) {}
-void ProgramEnding(int) {}
-void ShowRuntimeError() {}
+
+void ProgramEnding(int) {
+  sdl::DestroyTextures();
+  if (state.renderer) SDL_DestroyRenderer(state.renderer);
+  if (state.window) SDL_DestroyWindow(state.window);
+  state.renderer = nullptr;
+  state.window = nullptr;
+  SDL_Quit();
+}
+
+void ShowRuntimeError() {
+  if (!state.window) return;
+  // The report stands in the window until a key is pressed, the window is closed or the time
+  // is up; the program then ends with the error's code.
+  state.close_ends_program = false;
+  if (!state.closed) SleepUntil(Now() + sdl::kErrorShownFor, true);
+  state.close_ends_program = true;
+}
 
 }  // namespace platform::backend

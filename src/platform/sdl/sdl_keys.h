@@ -1,0 +1,39 @@
+// The window's keys as the PC keyboard gives them: the scan code (set 1) of the physical key,
+// and the BIOS's buffer entry for the key with the modifiers held. Printable characters come
+// from the host keyboard layout through SDL's text events.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/keyboard.h"
+
+namespace platform::sdl {
+
+// What a key press in the window does.
+struct KeyAction {
+  enum class Kind {
+    kNone,              // nothing enters the buffer (a modifier alone, an unknown key)
+    kStroke,            // `stroke` enters the buffer
+    kAwaitText,         // the character comes with the text event that follows; `stroke.scan`
+                        // is the scan code it takes
+    kBreak,             // Ctrl-Break
+    kToggleFullscreen,  // Alt+Enter: the window's own, not the program's
+  };
+  Kind kind = Kind::kNone;
+  KeyStroke stroke;
+};
+
+// The scan code of set 1 that the physical key sends (its make code, without the E0h prefix of
+// the grey keys); 0 for keys the PC keyboard does not have.
+std::uint8_t Set1ScanCode(SDL_Scancode scancode);
+
+// A key press: its physical key, its meaning in the host layout and the modifiers held.
+KeyAction TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers);
+
+// The characters of a text event in code page 437; characters it lacks are left out.
+std::string TextToCp437(const char* utf8);
+
+}  // namespace platform::sdl
