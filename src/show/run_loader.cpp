@@ -37,8 +37,8 @@ constexpr std::int16_t kFirstTextIndex = 1;
 constexpr std::int16_t kLastTextIndex = 253;
 
 // Held from its taking to the process's end, never given back.
-std::uint8_t* virtual_screen = nullptr;
-std::int16_t text_index = kFirstTextIndex;
+std::uint8_t* VirtualScreen = nullptr;
+std::int16_t TextIndex = kFirstTextIndex;
 
 void BlackOut(int first, int last) {
   for (int i = first; i <= last; ++i) platform::WriteDac(static_cast<std::uint8_t>(i), 0, 0, 0);
@@ -68,13 +68,13 @@ void ConfigureFromChoices() {
 }
 
 void ScrollLoop() {
-  text_index = kFirstTextIndex;
+  TextIndex = kFirstTextIndex;
   for (;;) {
     picture::SetGlyphWidth(16);
     picture::SetScrollStep(2);
-    picture::GlyphOrigin(picture::ScrollText()[text_index]);
+    picture::GlyphOrigin(picture::ScrollText()[TextIndex]);
     picture::ScrollGlyph();
-    if (++text_index > kLastTextIndex) text_index = kFirstTextIndex;
+    if (++TextIndex > kLastTextIndex) TextIndex = kFirstTextIndex;
     if (platform::KeyWaiting()) break;
   }
 }
@@ -88,10 +88,10 @@ void RunLoader() {
   RunSetup();
   platform::SetVideoMode(platform::kTextMode);
 
-  virtual_screen = platform::GetMemory(platform::kFramebufferSize);
-  if (!virtual_screen) platform::StopWithError(203, "VirtualScreen");
-  std::memset(virtual_screen, 0, platform::kFramebufferSize);
-  picture::UseVirtualScreen(virtual_screen);
+  VirtualScreen = platform::GetMemory(platform::kFramebufferSize);
+  if (!VirtualScreen) platform::StopWithError(203, "VirtualScreen");
+  std::memset(VirtualScreen, 0, platform::kFramebufferSize);
+  picture::UseVirtualScreen(VirtualScreen);
 
   driver::LoadDriver(kDriverFile);
   ConfigureFromChoices();

@@ -49,16 +49,16 @@ constexpr std::uint8_t kPromptColour = 3;
 
 SetupChoices choices;
 // The key most recently read by the dialogue or the prompt; every screen tests this.
-std::uint8_t last_key = 0;
+std::uint8_t LastKey = 0;
 
 void ReadKey() {
-  last_key = platform::GetKey();
+  LastKey = platform::GetKey();
 }
 
 // The menu's position of LastKey: 0 for the key 1, ...; n when it is none of the n digits.
 std::size_t ChosenDigit(std::size_t n) {
-  const std::size_t digit = static_cast<std::size_t>(last_key - '1');
-  return last_key >= '1' && digit < n ? digit : n;
+  const std::size_t digit = static_cast<std::size_t>(LastKey - '1');
+  return LastKey >= '1' && digit < n ? digit : n;
 }
 
 template <typename T, std::size_t N>
@@ -90,8 +90,8 @@ std::uint8_t AskProcessor() {
       platform::WriteLine(kPentiumLine);
       platform::WriteText("Select:");
       ReadKey();
-    } while (ChosenDigit(kProcessors.size()) == kProcessors.size() && last_key != kPentiumKey);
-    if (last_key == kPentiumKey) PentiumPrompt();
+    } while (ChosenDigit(kProcessors.size()) == kProcessors.size() && LastKey != kPentiumKey);
+    if (LastKey == kPentiumKey) PentiumPrompt();
     platform::SetTextColour(kMenuColour);
     const std::size_t chosen = ChosenDigit(kProcessors.size());
     if (chosen < kProcessors.size()) return kProcessors[chosen].value;
@@ -102,7 +102,7 @@ std::uint8_t AskProcessor() {
 
 void StartSetupChoices() {
   choices = SetupChoices{};
-  last_key = 0;
+  LastKey = 0;
 }
 
 const SetupChoices& Choices() {
@@ -126,8 +126,8 @@ void PentiumPrompt() {
   do {
     platform::WriteLine("Proceed[Y/N]:");
     ReadKey();
-  } while (last_key != 'Y' && last_key != 'N' && last_key != 'y' && last_key != 'n');
-  if (last_key == 'N' || last_key == 'n') return;
+  } while (LastKey != 'Y' && LastKey != 'N' && LastKey != 'y' && LastKey != 'n');
+  if (LastKey == 'N' || LastKey == 'n') return;
   platform::WriteLine("To enable 64bit Pentium instructions,");
   platform::WriteLine("hold down CTRL & ALT, and gently tap the DEL key.");
   // Whatever comes next is left for the processor screen to judge: 1 to 4 is taken at once.
