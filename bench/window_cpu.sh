@@ -24,7 +24,7 @@ for n in $(seq 90 140); do
   if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=:$n; break; fi
 done
 [[ -n $display ]] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 pid=
 cleanup() {
@@ -55,7 +55,7 @@ wait_window() {
   return 1
 }
 
-"$still" $((seconds + 10)) &
+"$still" $((seconds + 10)) 2>/dev/null &
 pid=$!
 wait_window
 sleep 3
@@ -63,7 +63,7 @@ echo "still picture:      $(measure $pid)% of one core over ${seconds} s (window
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 
-(cd "$build/bin" && exec "$loader") &
+(cd "$build/bin" && exec "$loader" 2>/dev/null) &
 pid=$!
 wait_window
 sleep 3

@@ -4,6 +4,13 @@
 
 namespace vorn_test {
 
+bool DisplayAnswers(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  XCloseDisplay(x);
+  return true;
+}
+
 bool RequestWindowClose(const std::string& display, unsigned long window) {
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr) return false;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +42,9 @@ std::string OutputFolder(const std::string& name) {
   return vorn_test::FreshDirectory("window/" + name);
 }
 
-// An X server of its own for one test, on the display number it picks.
+// An X server of its own for one test, on the display number it picks. It does not reset when
+// its last client leaves (an xdotool call before the loader connects would otherwise leave the
+// loader facing a server that is starting over).
 class VirtualDisplay {
  public:
   VirtualDisplay() {
@@ -56,7 +59,7 @@ class VirtualDisplay {
       ::dup2(devnull, 2);
       const std::string fd = std::to_string(fds[1]);
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -65,7 +68,11 @@ class VirtualDisplay {
     char c;
     while (::poll(&in, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
+    if (number.empty()) return;
+    for (int i = 0; i < 100 && !vorn_test::DisplayAnswers(":" + number); ++i) {
+      std::this_thread::sleep_for(100ms);
+    }
+    name_ = ":" + number;
   }
   ~VirtualDisplay() {
     if (pid_ > 0) {
@@ -298,6 +305,10 @@ struct Ending {
   int signal;
   int exit_code;
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
 
 class WindowEndingTest : public WindowTest, public ::testing::WithParamInterface<Ending> {};
 

@@ -4,6 +4,7 @@
 // still picture costs next to nothing.
 
 #include <SDL.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
@@ -22,15 +23,47 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/vga.h"
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define VORN_LEAK_CHECK 1
+
+// What the system's libraries leave behind (their allocations for the process's lifetime) is
+// not the program's leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libX11.so\n"
+         "leak:libxcb.so\n"
+         "leak:libSDL2-2.0.so\n"
+         "leak:libasound.so\n"
+         "leak:libpulse\n"
+         "leak:swrast_dri.so\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libLLVM\n";
+}
+
+// The leak report stays quiet about what it passed over: a run's standard error is its own.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
+
 namespace platform::sdl {
 namespace {
+
+// Under the leak checker, leaks are looked for before SDL unloads the libraries it opened, so
+// that what they leave is told by its library.
+void CheckLeaksBeforeQuit() {
+#ifdef VORN_LEAK_CHECK
+  __lsan_do_leak_check();
+#endif
+}
 
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
 constexpr Ticks kErrorShownFor = 10 * kTicksPerSecond;
 constexpr Ticks kLongWait = 3600 * kTicksPerSecond;
 // The window's events are looked at no more often than this (the program wakes several times a
-// frame around the retrace; each look costs a round to the display server).
+// frame around the retrace; each look costs a round trip to the display server).
 constexpr Ticks kEventInterval = 2 * kTicksPerMs;
 
 // Raised by the signal handlers, looked at by the sleep.
@@ -69,6 +102,8 @@ struct Window {
   int scaled_width = 0;
   int scaled_height = 0;
   bool fullscreen = false;
+  int windowed_width = 0;
+  int windowed_height = 0;
 
   DisplayImage image;
   Shown shown;
@@ -244,7 +279,19 @@ void PresentIfDue(Ticks now) {
 
 void ToggleFullscreen() {
   state.fullscreen = !state.fullscreen;
+  if (state.fullscreen) {
+    SDL_GetWindowSize(state.window, &state.windowed_width, &state.windowed_height);
+  }
   SDL_SetWindowFullscreen(state.window, state.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!state.fullscreen) {
+    // Back at the size it had (without a window manager SDL keeps the fullscreen size).
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(state.window, &width, &height);
+    if (width != state.windowed_width || height != state.windowed_height) {
+      SDL_SetWindowSize(state.window, state.windowed_width, state.windowed_height);
+    }
+  }
   SDL_ShowCursor(state.fullscreen ? SDL_DISABLE : SDL_ENABLE);
   state.redraw = true;
 }
@@ -407,6 +454,7 @@ bool OpenWindow() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   auto fail = [](const char* what) {
     std::fprintf(stderr, "vorn-loader: %s: %s; vorn-capture runs the loader headless\n", what,
                  SDL_GetError());
@@ -414,6 +462,7 @@ bool OpenWindow() {
     if (state.window) SDL_DestroyWindow(state.window);
     state.renderer = nullptr;
     state.window = nullptr;
+    CheckLeaksBeforeQuit();
     SDL_Quit();
     return false;
   };
@@ -441,6 +490,8 @@ bool OpenWindow() {
   SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
   SDL_RenderClear(state.renderer);
   SDL_RenderPresent(state.renderer);
+  // Wake-ups within 10 us of their time: a retrace is on for 64 us.
+  ::prctl(PR_SET_TIMERSLACK, 10'000UL, 0UL, 0UL, 0UL);
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   return true;
 }
@@ -490,6 +541,7 @@ void ProgramEnding(int) {
   if (state.window) SDL_DestroyWindow(state.window);
   state.renderer = nullptr;
   state.window = nullptr;
+  sdl::CheckLeaksBeforeQuit();
   SDL_Quit();
 }
 
