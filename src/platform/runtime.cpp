@@ -28,6 +28,10 @@ void EndProgram(int code, EndReason reason) {
   throw ProgramExit{code, reason};
 }
 
+void OnProgramEnd(void (*hook)()) {
+  end_hooks.push_back(hook);
+}
+
 EndReason LastEndReason() {
   return last_end_reason;
 }

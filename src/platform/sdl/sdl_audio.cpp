@@ -1,0 +1,175 @@
+// The window's sound output: an SDL audio device pulling from the music driver, or, when no
+// device can be had, a thread that pulls at the real pace and lets the sound fall into nothing.
+#include <SDL.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_out.h"
+
+namespace platform {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBufferFrames = 1024;
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+std::int64_t MonotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+struct Output {
+  AudioPull pull = nullptr;
+  AudioDevice device;
+  SDL_AudioDeviceID sdl_device = 0;
+  bool sdl_audio_started = false;
+  bool open = false;
+};
+
+Output output;
+
+// The device's thread: the first frame of each buffer is heard once what the device already
+// holds has played.
+void SDLCALL Callback(void*, Uint8* stream, int length) {
+  const int frames = length / static_cast<int>(2 * sizeof(std::int16_t));
+  output.pull(reinterpret_cast<std::int16_t*>(stream), frames,
+              MonotonicNow() + output.device.latency);
+}
+
+// Nothing to play into: the same pulls at the same pace, the sound dropped.
+struct NullOutput {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool paused = true;
+  bool quit = false;
+  std::thread thread;
+};
+
+NullOutput null_output;
+
+void NullLoop() {
+  ::pthread_setname_np(::pthread_self(), "vorn-audio");
+  std::vector<std::int16_t> buffer(2 * kBufferFrames);
+  std::unique_lock lock(null_output.lock);
+  std::int64_t anchor = 0;
+  std::int64_t pulled = 0;
+  bool was_paused = true;
+  while (!null_output.quit) {
+    if (null_output.paused) {
+      was_paused = true;
+      null_output.wake.wait(lock);
+      continue;
+    }
+    if (was_paused) {
+      anchor = MonotonicNow();
+      pulled = 0;
+      was_paused = false;
+    }
+    const std::int64_t due = anchor + pulled * kNanosecondsPerSecond / kRate;
+    if (MonotonicNow() < due) {
+      null_output.wake.wait_until(
+          lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due)));
+      continue;
+    }
+    // The pull runs under the lock, so a pause that has returned has none running.
+    output.pull(buffer.data(), kBufferFrames, due);
+    pulled += kBufferFrames;
+  }
+}
+
+bool OpenSdlDevice(AudioDevice& device) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  output.sdl_audio_started = true;
+  SDL_AudioSpec want{};
+  want.freq = kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kBufferFrames;
+  want.callback = Callback;
+  SDL_AudioSpec have{};
+  output.sdl_device =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (output.sdl_device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output.sdl_audio_started = false;
+    return false;
+  }
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const bool sounds =
+      driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0;
+  device.rate = have.freq;
+  device.buffer_frames = have.samples;
+  // The buffer being filled follows the one the device is playing.
+  device.latency = sounds ? static_cast<std::int64_t>(have.samples) * kNanosecondsPerSecond /
+                                std::max(have.freq, 1)
+                          : 0;
+  device.lock_step = false;
+  device.real = sounds;
+  return true;
+}
+
+}  // namespace
+
+bool OpenAudioOutput(AudioPull pull, AudioDevice& device) {
+  CloseAudioOutput();
+  output.pull = pull;
+  device = AudioDevice{};
+  if (!OpenSdlDevice(device)) {
+    device.rate = kRate;
+    device.buffer_frames = kBufferFrames;
+    device.latency = 0;
+    device.lock_step = false;
+    device.real = false;
+    null_output.paused = true;
+    null_output.quit = false;
+    null_output.thread = std::thread(NullLoop);
+  }
+  output.device = device;
+  output.open = true;
+  return true;
+}
+
+void PauseAudioOutput(bool pause) {
+  if (!output.open) return;
+  if (output.sdl_device != 0) {
+    SDL_PauseAudioDevice(output.sdl_device, pause ? 1 : 0);
+    return;
+  }
+  {
+    std::lock_guard lock(null_output.lock);
+    null_output.paused = pause;
+  }
+  null_output.wake.notify_one();
+}
+
+void CloseAudioOutput() {
+  if (!output.open) return;
+  if (output.sdl_device != 0) {
+    SDL_CloseAudioDevice(output.sdl_device);
+    output.sdl_device = 0;
+  }
+  if (output.sdl_audio_started) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output.sdl_audio_started = false;
+  }
+  if (null_output.thread.joinable()) {
+    {
+      std::lock_guard lock(null_output.lock);
+      null_output.quit = true;
+    }
+    null_output.wake.notify_one();
+    null_output.thread.join();
+  }
+  output = Output{};
+}
+
+}  // namespace platform
