@@ -127,9 +127,15 @@ std::int16_t ToOutput(double v) {
   return static_cast<std::int16_t>(std::lround(scaled));
 }
 
-// The speaker's 64 levels: the top six bits of the 8-bit sample, centred.
+// The speaker's 64 levels: the 8-bit sample, driven a little harder (the speaker loses the bass
+// below its high-pass, and its driver uses the whole pulse-width range), then its top six bits,
+// centred.
+constexpr int kSpeakerGainNumerator = 5;
+constexpr int kSpeakerGainDenominator = 4;
+
 int SpeakerLevel(int v) {
-  return ((v + 128) >> 2) * 4 - 126;
+  const int driven = std::clamp(v * kSpeakerGainNumerator / kSpeakerGainDenominator, -128, 127);
+  return ((driven + 128) >> 2) * 4 - 126;
 }
 
 // Decodes the next tick into the tick buffer; a tick that the player cannot give is silence.
