@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for SECONDS (default 60), all at once, from the seed
-# corpus in tests/fuzz/corpus/NAME (copied: the seeds are not changed). Fails if any target finds
-# a crash; the crashing input is left in build-fuzz/findings/NAME.
+# corpus in tests/fuzz/corpus/NAME (copied: the seeds are not changed), with the dictionary
+# tests/fuzz/NAME.dict where there is one. Fails if any target finds a crash; the crashing input
+# is left in build-fuzz/findings/NAME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -21,8 +22,12 @@ for target in build-fuzz/fuzz/fuzz_*; do
   if [[ -d tests/fuzz/corpus/$name ]]; then
     cp -r tests/fuzz/corpus/"$name"/. "$work"/
   fi
+  extra=()
+  if [[ -f tests/fuzz/$name.dict ]]; then
+    extra+=(-dict=tests/fuzz/"$name".dict)
+  fi
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings"/ "$work" >build-fuzz/"$name".log 2>&1 &
+    -artifact_prefix="$findings"/ "${extra[@]}" "$work" >build-fuzz/"$name".log 2>&1 &
   pids+=($!)
   names+=("$name")
 done

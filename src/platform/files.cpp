@@ -21,19 +21,25 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
   return path;
 }
 
-// Opens a path for reading; a folder is refused the way DOS refuses it.
+// Opens a path for reading; a folder is refused the way DOS refuses it, and so is anything else
+// that is not a plain file (a pipe or a terminal would block the open or the reads for ever).
 int OpenForReading(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = errno;
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    error = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     ::close(fd);
-    error = EISDIR;
     return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -80,7 +86,7 @@ std::string_view DosErrorText(std::uint16_t code) {
     case kErrorTooManyOpenFiles:
       return "too many open files";
     case kErrorAccessDenied:
-      return "access denied (a folder, or no permission to read it)";
+      return "access denied (a folder or not a plain file, or no permission to read it)";
     case kErrorInvalidHandle:
       return "invalid file handle";
     case kErrorInvalidAccess:

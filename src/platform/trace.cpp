@@ -14,6 +14,7 @@ struct FileCloser {
 };
 
 std::unique_ptr<std::FILE, FileCloser> trace_file;
+bool trace_failed = false;
 
 // Code point of each CP437 byte as the text-mode font draws it.
 constexpr char32_t kCp437[256] = {
@@ -91,8 +92,10 @@ std::string JsonString(std::string_view utf8) {
 void Emit(const std::string& body) {
   if (!trace_file) return;
   const Ticks now = Now();
-  std::fprintf(trace_file.get(), "{\"f\":%lld,\"t\":%.9f,%s}\n",
-               static_cast<long long>(RetracesBegun(now)), ToSeconds(now), body.c_str());
+  if (std::fprintf(trace_file.get(), "{\"f\":%lld,\"t\":%.9f,%s}\n",
+                   static_cast<long long>(RetracesBegun(now)), ToSeconds(now), body.c_str()) < 0) {
+    trace_failed = true;
+  }
 }
 
 }  // namespace
@@ -106,11 +109,15 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 
 bool OpenTrace(const std::string& path) {
   trace_file.reset(std::fopen(path.c_str(), "w"));
+  trace_failed = false;
   return trace_file != nullptr;
 }
 
-void CloseTrace() {
-  trace_file.reset();
+bool CloseTrace() {
+  if (!trace_file) return true;
+  std::FILE* f = trace_file.release();
+  const bool written = !trace_failed && std::ferror(f) == 0;
+  return std::fclose(f) == 0 && written;
 }
 
 bool TraceOn() {

@@ -14,7 +14,8 @@ struct DacEntry;
 
 // Starts writing the trace to path; false when the file cannot be created.
 bool OpenTrace(const std::string& path);
-void CloseTrace();
+// Ends the trace; false when some of it could not be written (a full disk).
+bool CloseTrace();
 bool TraceOn();
 
 void TraceMode(std::uint8_t mode);

@@ -190,6 +190,7 @@ int CaptureMain(int argc, char** argv, void (*program)()) {
   if (!trace_path.empty() && !OpenTrace(trace_path)) {
     return Refuse("--trace: cannot write '" + trace_path + "'");
   }
+  options.trace_path = trace_path;
   if (!wav_path.empty()) {
     std::FILE* probe = std::fopen(wav_path.c_str(), "wb");
     if (!probe) return Refuse("--wav: cannot write '" + wav_path + "'");

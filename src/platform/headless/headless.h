@@ -17,6 +17,7 @@ struct CaptureOptions {
   Ticks max_time = 600 * kTicksPerSecond;
   std::string out_dir;                                        // empty: no outputs
   std::vector<std::pair<std::int64_t, std::int64_t>> frames;  // retrace ranges to save as PNG
+  std::string trace_path;                                     // for messages; empty: no trace
 };
 
 // Sets up a run (before the program starts).

@@ -94,6 +94,11 @@ void ShowFrame(std::int64_t frame) {
   }
 }
 
+// A file of the run's outputs that could not be written in full.
+void CannotWrite(const std::string& path) {
+  std::fprintf(stderr, "vorn-capture: cannot write %s in full (is the disk full?)\n", path.c_str());
+}
+
 void WriteScreen(const std::string& base) {
   std::ofstream text(base + ".txt", std::ios::binary);
   std::ofstream attr(base + ".attr", std::ios::binary);
@@ -111,6 +116,14 @@ void WriteScreen(const std::string& base) {
     while (!utf8.empty() && utf8.back() == ' ') utf8.pop_back();
     text << utf8 << '\n';
     attr << attributes << '\n';
+  }
+  text.close();
+  attr.close();
+  // The first screen that fails stands for the rest.
+  static bool reported = false;
+  if ((!text || !attr) && !reported) {
+    reported = true;
+    CannotWrite(base + (!text ? ".txt" : ".attr"));
   }
 }
 
@@ -230,7 +243,7 @@ void ProgramEnding(int exit_code) {
   std::string video_error;
   if (!headless::FinishVideo(video_error))
     std::fprintf(stderr, "vorn-capture: %s\n", video_error.c_str());
-  CloseTrace();
+  if (!CloseTrace()) headless::CannotWrite(state.options.trace_path);
   if (state.options.out_dir.empty()) return;
   headless::WriteScreen(state.options.out_dir + "/screens/final");
   std::ofstream summary(state.options.out_dir + "/summary.json", std::ios::binary);
@@ -245,6 +258,8 @@ void ProgramEnding(int exit_code) {
     summary << "null";
   }
   summary << ",\"stdout\":\"" << headless::JsonEscape(StandardOutput()) << "\"}\n";
+  summary.close();
+  if (!summary) headless::CannotWrite(state.options.out_dir + "/summary.json");
 }
 
 void ShowRuntimeError() {}

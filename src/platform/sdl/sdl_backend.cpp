@@ -1,7 +1,8 @@
 // The window backend: the monotonic clock since start, key events from the window, and each
 // frame that begins shown in the window (kept at 4:3 and letterboxed). Presenting never waits
 // for the screen's refresh, and a frame whose picture did not change is not drawn again, so a
-// still picture costs next to nothing.
+// still picture costs next to nothing. Without a graphics processor the window is drawn on the
+// processor into the window's own surface, and only where the picture changed.
 
 #include <SDL.h>
 #include <sys/prctl.h>
@@ -14,12 +15,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/sdl/sdl_changes.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_scale.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/vga.h"
 
@@ -49,6 +54,11 @@ extern "C" const char* __lsan_default_options() {
 
 namespace platform::sdl {
 namespace {
+struct DbgAcc { long ns = 0; long n = 0; const char* name; };
+DbgAcc dbg_acc[6] = {{0,0,"update"},{0,0,"scale"},{0,0,"send"},{0,0,"pump"},{0,0,"sleep"},{0,0,"present"}};
+long DbgCpu() { timespec t{}; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t); return t.tv_sec * 1000000000L + t.tv_nsec; }
+struct DbgT { int i; long t0; explicit DbgT(int k) : i(k), t0(DbgCpu()) {} ~DbgT() { dbg_acc[i].ns += DbgCpu() - t0; dbg_acc[i].n++; } };
+void DbgReport() { static long last = 0; timespec t{}; clock_gettime(CLOCK_MONOTONIC, &t); long now = t.tv_sec; if (last == 0) last = now; if (now - last >= 5) { for (auto& a : dbg_acc) { std::fprintf(stderr, "%s %.3f%% (%ld) ", a.name, static_cast<double>(a.ns) / 1e7 / static_cast<double>(now - last), a.n); a.ns = a.n = 0; } std::fprintf(stderr, "\n"); last = now; } }
 
 // Under the leak checker, leaks are looked for before SDL unloads the libraries it opened, so
 // that what they leave is told by its library.
@@ -93,7 +103,10 @@ struct Shown {
 
 struct Window {
   SDL_Window* window = nullptr;
+  // With a graphics processor, a renderer draws the window; without one, the window's surface
+  // takes the picture enlarged on the processor.
   SDL_Renderer* renderer = nullptr;
+  bool draws_on_surface = false;
   bool targets = false;            // the renderer can draw into textures
   SDL_Texture* picture = nullptr;  // the display at its own size
   int picture_width = 0;
@@ -107,6 +120,22 @@ struct Window {
 
   DisplayImage image;
   Shown shown;
+
+  // The surface as last drawn: which mode's picture it shows, how that maps onto it, and
+  // whether it must be drawn whole at the next present; the pictures of the two modes (the text
+  // mode's with the one before it), and what changed in them.
+  SDL_Surface* surface = nullptr;
+  int surface_width = 0;
+  int surface_height = 0;
+  bool surface_whole = true;
+  bool surface_text = false;
+  Scaling scaling;
+  GraphicsPicture graphics;
+  DisplayImage text;
+  DisplayImage text_before;
+  TileChanges changes;
+  std::vector<Rect> changed;
+  std::vector<SDL_Rect> updated;
   std::int64_t last_frame = -1;
   bool redraw = false;
   Ticks events_seen_at = -kEventInterval;
@@ -206,26 +235,14 @@ void Upload() {
                     image.width * static_cast<int>(sizeof(std::uint32_t)));
 }
 
-// The largest 4:3 rectangle centred in the output.
-SDL_Rect PictureArea(int width, int height) {
-  SDL_Rect area{0, 0, width, height};
-  if (width * 3 > height * 4) {
-    area.w = height * 4 / 3;
-    area.x = (width - area.w) / 2;
-  } else {
-    area.h = width * 3 / 4;
-    area.y = (height - area.h) / 2;
-  }
-  return area;
-}
-
 // The display is first enlarged by whole factors with sharp pixels, then smoothly to the 4:3
 // area, so that pixels keep even sizes and edges stay crisp at any window size.
 void Draw() {
   int out_width = 0;
   int out_height = 0;
   if (SDL_GetRendererOutputSize(state.renderer, &out_width, &out_height) != 0) return;
-  const SDL_Rect area = PictureArea(out_width, out_height);
+  const Rect picture_area = PictureArea(out_width, out_height);
+  const SDL_Rect area{picture_area.x, picture_area.y, picture_area.w, picture_area.h};
   SDL_Texture* source = state.picture;
   if (source) {
     const int kx = std::max(1, area.w / state.picture_width);
@@ -259,18 +276,122 @@ void Draw() {
   SDL_RenderPresent(state.renderer);
 }
 
+// Whether the window's surface takes the picture's pixels as they are (0xRRGGBB in 32 bits).
+bool SurfaceTakesPixels(const SDL_Surface* surface) {
+  const SDL_PixelFormat* format = surface->format;
+  return format->BytesPerPixel == 4 && format->Rmask == 0xFF0000U && format->Gmask == 0xFF00U &&
+         format->Bmask == 0xFFU && format->Amask == 0 && surface->pitch % 4 == 0;
+}
+
+// Draws `image` into the window's surface: the whole window when the surface is new (the
+// window's size changed), after exposure, the fullscreen toggle or a change of mode, and
+// otherwise only the rectangles where `state.changes` has the picture changed since the
+// surface was last drawn.
+void DrawOnSurface(const DisplayImage& image) {
+  SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+  if (surface == nullptr || !SurfaceTakesPixels(surface) || image.width == 0) {
+    state.surface_whole = true;
+    return;
+  }
+  bool whole = state.surface_whole || surface != state.surface ||
+               surface->w != state.surface_width || surface->h != state.surface_height;
+  const Rect area = PictureArea(surface->w, surface->h);
+  if (!(area == state.scaling.area) || image.width != state.scaling.source_width ||
+      image.height != state.scaling.source_height) {
+    PlanScaling(image.width, image.height, area, state.scaling);
+    whole = true;
+  }
+  if (!whole && !state.changes.any) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    state.surface_whole = true;
+    return;
+  }
+  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+  const int pitch = surface->pitch / 4;
+  state.updated.clear();
+  {DbgT dbg(1);
+  if (whole) {
+    SDL_FillRect(surface, nullptr, 0);
+    ScaleInto(state.scaling, image.pixels.data(), area, pixels, pitch);
+  } else {
+    ChangedRects(state.changes, state.changed);
+    for (const Rect& changed : state.changed) {
+      const Rect out = OutputRect(state.scaling, changed);
+      if (out.w <= 0 || out.h <= 0) continue;
+      ScaleInto(state.scaling, image.pixels.data(), out, pixels, pitch);
+      state.updated.push_back({out.x, out.y, out.w, out.h});
+    }
+  }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  DbgT dbg2(2);
+  const int sent = whole ? SDL_UpdateWindowSurface(state.window)
+                   : state.updated.empty()
+                       ? 0
+                       : SDL_UpdateWindowSurfaceRects(state.window, state.updated.data(),
+                                                      static_cast<int>(state.updated.size()));
+  state.surface = surface;
+  state.surface_width = surface->w;
+  state.surface_height = surface->h;
+  state.surface_whole = sent != 0;
+}
+
+// The surface's present at a frame's start (`frame_begun`) or when the window needs drawing
+// again. The graphics mode's picture is brought up to the framebuffer and the DAC where they
+// changed; the text mode's is drawn again when anything it shows changed, and compared with the
+// one before.
+void PresentOnSurface(std::int64_t frame, bool frame_begun) {
+  const bool text = VideoMode() != kGraphicsMode;
+  if (text != state.surface_text) state.surface_whole = true;
+  state.surface_text = text;
+  if (!text) {
+    if (frame_begun || !state.graphics.valid) {
+      DbgT dbg(0);
+      UpdateGraphicsPicture(Framebuffer(), DacState(), state.graphics, state.changes);
+    } else {
+      ResetChanges(state.changes, 0, 0, 1, 1);
+    }
+    DrawOnSurface(state.graphics.image);
+    return;
+  }
+  ResetChanges(state.changes, 0, 0, 1, 1);
+  const bool first = state.text.width == 0;
+  if (frame_begun && (DisplayChanged(frame) || first || state.surface_whole)) {
+    std::swap(state.text, state.text_before);
+    RenderDisplay(frame, state.text);
+    if (state.text_before.width == state.text.width &&
+        state.text_before.height == state.text.height) {
+      // The text mode changes cell by cell.
+      ResetChanges(state.changes, state.text.width, state.text.height, 9, 16);
+      FindChanges(state.text_before.pixels.data(), state.text.pixels.data(), state.changes);
+    } else {
+      state.surface_whole = true;
+    }
+  }
+  DrawOnSurface(state.text);
+}
+
 // Shows the frame running at `now` when it begins: only the newest one, however many began
 // since the last look.
 void PresentIfDue(Ticks now) {
   const std::int64_t frame = FramesBegun(now) - 1;
+  const bool frame_begun = frame != state.last_frame;
+  state.last_frame = frame;
+  if (state.draws_on_surface) {
+    if (!frame_begun && !state.redraw) return;
+    // Exposure, resizing and the fullscreen toggle draw the whole window again.
+    if (state.redraw) state.surface_whole = true;
+    state.redraw = false;
+    {DbgT dbg(5);
+    PresentOnSurface(frame, frame_begun);}
+    DbgReport();
+    return;
+  }
   bool draw = state.redraw;
-  if (frame != state.last_frame) {
-    state.last_frame = frame;
-    if (DisplayChanged(frame)) {
-      RenderDisplay(frame, state.image);
-      Upload();
-      draw = true;
-    }
+  if (frame_begun && DisplayChanged(frame)) {
+    RenderDisplay(frame, state.image);
+    Upload();
+    draw = true;
   }
   if (!draw) return;
   state.redraw = false;
@@ -462,6 +583,7 @@ bool OpenWindow() {
     if (state.window) SDL_DestroyWindow(state.window);
     state.renderer = nullptr;
     state.window = nullptr;
+    state.draws_on_surface = false;
     CheckLeaksBeforeQuit();
     SDL_Quit();
     return false;
@@ -474,22 +596,36 @@ bool OpenWindow() {
   if (!state.window) return fail("cannot open a window");
   state.renderer = SDL_CreateRenderer(state.window, -1, 0);
   if (state.renderer && RasterizesInSoftware()) {
-    // SDL's own software renderer draws the window for a fraction of what a graphics library
-    // emulated on the processor costs.
+    // Drawing on the processor ourselves, only where the picture changed, costs a fraction of
+    // what a graphics library emulated on the processor costs.
     SDL_DestroyRenderer(state.renderer);
     state.renderer = nullptr;
   }
   if (!state.renderer) {
+    // The window's surface is then the display server's own image of the window (shared
+    // memory where it can), not a texture of a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+    state.draws_on_surface = surface != nullptr && SurfaceTakesPixels(surface);
+    if (!state.draws_on_surface) {
+      state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+      if (!state.renderer) return fail("cannot draw in the window");
+    }
   }
-  if (!state.renderer) return fail("cannot draw in the window");
-  state.targets = SDL_RenderTargetSupported(state.renderer) == SDL_TRUE;
   SDL_SetWindowMinimumSize(state.window, 320, 240);
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(state.renderer);
-  SDL_RenderPresent(state.renderer);
+  if (state.draws_on_surface) {
+    SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+    if (surface != nullptr) {
+      SDL_FillRect(surface, nullptr, 0);
+      SDL_UpdateWindowSurface(state.window);
+    }
+  } else {
+    state.targets = SDL_RenderTargetSupported(state.renderer) == SDL_TRUE;
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+    SDL_RenderPresent(state.renderer);
+  }
   // Wake-ups within 10 us of their time: a retrace is on for 64 us.
   ::prctl(PR_SET_TIMERSLACK, 10'000UL, 0UL, 0UL, 0UL);
   ::clock_gettime(CLOCK_MONOTONIC, &start);
@@ -520,10 +656,10 @@ void SleepUntil(Ticks t, bool wake_on_key) {
   state.key_delivered = false;
   for (;;) {
     const Ticks now = Now();
-    sdl::Pump(now);
-    if (state.renderer) sdl::PresentIfDue(now);
+    {sdl::DbgT dbg(3); sdl::Pump(now);}
+    if (state.renderer || state.draws_on_surface) sdl::PresentIfDue(now);
     if ((wake_on_key && state.key_delivered) || now >= t) return;
-    sdl::SleepTo(std::min(t, FrameStart(FramesBegun(now))));
+    {sdl::DbgT dbg(4); sdl::SleepTo(std::min(t, FrameStart(FramesBegun(now))));}
   }
 }
 
@@ -541,6 +677,8 @@ void ProgramEnding(int) {
   if (state.window) SDL_DestroyWindow(state.window);
   state.renderer = nullptr;
   state.window = nullptr;
+  state.draws_on_surface = false;
+  state.surface = nullptr;
   sdl::CheckLeaksBeforeQuit();
   SDL_Quit();
 }

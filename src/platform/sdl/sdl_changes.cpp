@@ -1,0 +1,274 @@
+#include "platform/sdl/sdl_changes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace platform::sdl {
+namespace {
+
+// Changed pieces are joined when the join brings at most this many unchanged tiles along, and
+// always while there are more pieces than kMostRects.
+constexpr int kJoinWaste = 4;
+constexpr std::size_t kMostRects = 8;
+// Past this many pieces before joining, the changes are taken as one rectangle around them all.
+constexpr std::size_t kMostPieces = 64;
+// The graphics mode's tiles.
+constexpr int kGraphicsTile = 8;
+
+// A piece of the changes, in tiles: [x0, x1) x [y0, y1).
+struct Box {
+  int x0, x1, y0, y1;
+  int Area() const { return (x1 - x0) * (y1 - y0); }
+};
+
+Box Union(const Box& a, const Box& b) {
+  return {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+}
+
+// Joins pieces while there are too many, or while a join brings little unchanged along.
+void Join(std::vector<Box>& boxes) {
+  while (boxes.size() > 1) {
+    int best_waste = std::numeric_limits<int>::max();
+    std::size_t best_i = 0;
+    std::size_t best_j = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const int waste = Union(boxes[i], boxes[j]).Area() - boxes[i].Area() - boxes[j].Area();
+        if (waste < best_waste) {
+          best_waste = waste;
+          best_i = i;
+          best_j = j;
+        }
+      }
+    }
+    if (best_waste > kJoinWaste && boxes.size() <= kMostRects) return;
+    boxes[best_i] = Union(boxes[best_i], boxes[best_j]);
+    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best_j));
+  }
+}
+
+bool Empty(const TileChanges::Bounds& b) {
+  return b.x0 >= b.x1;
+}
+
+// A DAC entry's colour as the display shows it.
+std::uint32_t Colour(const DacEntry& e) {
+  return static_cast<std::uint32_t>(DacToByte(e.red)) << 16 |
+         static_cast<std::uint32_t>(DacToByte(e.green)) << 8 | DacToByte(e.blue);
+}
+
+// The DAC entries a row of the framebuffer uses.
+void NoteUses(const std::uint8_t* row, std::array<std::uint64_t, 4>& uses) {
+  std::array<std::uint8_t, 256> seen{};
+  for (int x = 0; x < kScreenWidth; ++x) seen[row[x]] = 1;
+  for (std::size_t word = 0; word < uses.size(); ++word) {
+    std::uint64_t bits = 0;
+    for (std::size_t bit = 0; bit < 64; ++bit) {
+      bits |= static_cast<std::uint64_t>(seen[word * 64 + bit]) << bit;
+    }
+    uses[word] = bits;
+  }
+}
+
+// Widens a tile's bounds by pixels [x0, x1) of row y.
+void Widen(TileChanges::Bounds& b, int y, int x0, int x1) {
+  const auto left = static_cast<std::int16_t>(x0);
+  const auto right = static_cast<std::int16_t>(x1);
+  const auto top = static_cast<std::int16_t>(y);
+  const auto bottom = static_cast<std::int16_t>(y + 1);
+  if (Empty(b)) {
+    b = {left, top, right, bottom};
+  } else {
+    b.x0 = std::min(b.x0, left);
+    b.x1 = std::max(b.x1, right);
+    b.y0 = std::min(b.y0, top);
+    b.y1 = std::max(b.y1, bottom);
+  }
+}
+
+// Colours one row of the picture afresh, marking the pixels whose colour changed.
+void ColourRow(const std::uint8_t* row, const std::uint32_t* colours, std::uint32_t* out, int y,
+               TileChanges& changes) {
+  TileChanges::Bounds* tile =
+      &changes.tiles[static_cast<std::size_t>(y / kGraphicsTile * changes.tiles_x)];
+  for (int x0 = 0; x0 < kScreenWidth; x0 += kGraphicsTile, ++tile) {
+    int first = -1;
+    int last = -1;
+    for (int x = x0; x < x0 + kGraphicsTile; ++x) {
+      const std::uint32_t colour = colours[row[x]];
+      if (colour != out[x]) {
+        out[x] = colour;
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first >= 0) {
+      Widen(*tile, y, first, last + 1);
+      changes.any = true;
+    }
+  }
+}
+
+}  // namespace
+
+void ResetChanges(TileChanges& changes, int width, int height, int tile_width, int tile_height) {
+  changes.width = width;
+  changes.height = height;
+  changes.tile_width = tile_width;
+  changes.tile_height = tile_height;
+  changes.tiles_x = (width + tile_width - 1) / tile_width;
+  changes.tiles_y = (height + tile_height - 1) / tile_height;
+  changes.tiles.assign(static_cast<std::size_t>(changes.tiles_x * changes.tiles_y), {});
+  changes.any = false;
+}
+
+void MarkChanged(TileChanges& changes, int y, int x0, int x1) {
+  Widen(changes.tiles[static_cast<std::size_t>(y / changes.tile_height * changes.tiles_x +
+                                               x0 / changes.tile_width)],
+        y, x0, x1);
+  changes.any = true;
+}
+
+void FindChanges(const std::uint32_t* before, const std::uint32_t* now, TileChanges& changes) {
+  const int width = changes.width;
+  const int tile_width = changes.tile_width;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
+  for (int y = 0; y < changes.height; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    const std::uint32_t* a = before + at;
+    const std::uint32_t* b = now + at;
+    if (std::memcmp(a, b, row_bytes) == 0) continue;
+    TileChanges::Bounds* tile =
+        &changes.tiles[static_cast<std::size_t>(y / changes.tile_height * changes.tiles_x)];
+    for (int x = 0; x < width; x += tile_width, ++tile) {
+      const int end = std::min(x + tile_width, width);
+      int first = x;
+      while (first < end && a[first] == b[first]) ++first;
+      if (first == end) continue;
+      int last = end - 1;
+      while (a[last] == b[last]) --last;
+      Widen(*tile, y, first, last + 1);
+      changes.any = true;
+    }
+  }
+}
+
+void ChangedRects(const TileChanges& changes, std::vector<Rect>& rects) {
+  rects.clear();
+  if (!changes.any) return;
+  const int tiles_x = changes.tiles_x;
+  const int tiles_y = changes.tiles_y;
+  auto tile = [&changes, tiles_x](int tx, int ty) -> const TileChanges::Bounds& {
+    return changes.tiles[static_cast<std::size_t>(ty * tiles_x + tx)];
+  };
+
+  // Runs of changed tiles along each row of tiles, each continuing a piece of the same run in
+  // the row above, or starting one.
+  std::vector<Box> boxes;
+  Box around{tiles_x, 0, tiles_y, 0};
+  for (int ty = 0; ty < tiles_y; ++ty) {
+    for (int tx = 0; tx < tiles_x;) {
+      if (Empty(tile(tx, ty))) {
+        ++tx;
+        continue;
+      }
+      const int run_start = tx;
+      while (tx < tiles_x && !Empty(tile(tx, ty))) ++tx;
+      const Box run{run_start, tx, ty, ty + 1};
+      around = Union(around, run);
+      if (boxes.size() > kMostPieces) continue;
+      const auto above = std::find_if(boxes.begin(), boxes.end(), [&run](const Box& b) {
+        return b.x0 == run.x0 && b.x1 == run.x1 && b.y1 == run.y0;
+      });
+      if (above != boxes.end()) {
+        above->y1 = run.y1;
+      } else {
+        boxes.push_back(run);
+      }
+    }
+  }
+  if (boxes.size() > kMostPieces) {
+    boxes.assign(1, around);
+  } else {
+    Join(boxes);
+  }
+  int covered = 0;
+  for (const Box& b : boxes) covered += b.Area();
+  if (covered * 2 >= tiles_x * tiles_y) boxes.assign(1, Box{0, tiles_x, 0, tiles_y});
+
+  // Each piece trimmed to the changed pixels of its tiles.
+  for (const Box& b : boxes) {
+    int x0 = changes.width;
+    int y0 = changes.height;
+    int x1 = 0;
+    int y1 = 0;
+    for (int ty = b.y0; ty < b.y1; ++ty) {
+      for (int tx = b.x0; tx < b.x1; ++tx) {
+        const TileChanges::Bounds& t = tile(tx, ty);
+        if (Empty(t)) continue;
+        x0 = std::min<int>(x0, t.x0);
+        y0 = std::min<int>(y0, t.y0);
+        x1 = std::max<int>(x1, t.x1);
+        y1 = std::max<int>(y1, t.y1);
+      }
+    }
+    if (x0 < x1) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+}
+
+void UpdateGraphicsPicture(const std::uint8_t* framebuffer, const std::array<DacEntry, 256>& dac,
+                           GraphicsPicture& picture, TileChanges& changes) {
+  ResetChanges(changes, kScreenWidth, kScreenHeight, kGraphicsTile, kGraphicsTile);
+  std::array<std::uint64_t, 4> changed_colours{};
+  for (std::size_t i = 0; i < dac.size(); ++i) {
+    const std::uint32_t colour = Colour(dac[i]);
+    if (colour != picture.colours[i]) {
+      picture.colours[i] = colour;
+      changed_colours[i >> 6] |= std::uint64_t{1} << (i & 63);
+    }
+  }
+  if (!picture.valid) {
+    picture.valid = true;
+    picture.image.width = kScreenWidth;
+    picture.image.height = kScreenHeight;
+    picture.image.pixels.resize(static_cast<std::size_t>(kFramebufferSize));
+    std::memcpy(picture.framebuffer.data(), framebuffer, picture.framebuffer.size());
+    for (int i = 0; i < kFramebufferSize; ++i) {
+      picture.image.pixels[static_cast<std::size_t>(i)] = picture.colours[framebuffer[i]];
+    }
+    for (int y = 0; y < kScreenHeight; ++y) {
+      NoteUses(framebuffer + y * kScreenWidth, picture.uses[static_cast<std::size_t>(y)]);
+    }
+    for (int ty = 0; ty < changes.tiles_y; ++ty) {
+      for (int tx = 0; tx < changes.tiles_x; ++tx) {
+        changes.tiles[static_cast<std::size_t>(ty * changes.tiles_x + tx)] = {
+            static_cast<std::int16_t>(tx * kGraphicsTile),
+            static_cast<std::int16_t>(ty * kGraphicsTile),
+            static_cast<std::int16_t>((tx + 1) * kGraphicsTile),
+            static_cast<std::int16_t>((ty + 1) * kGraphicsTile)};
+      }
+    }
+    changes.any = true;
+    return;
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::uint8_t* row = framebuffer + y * kScreenWidth;
+    std::uint8_t* kept = picture.framebuffer.data() + y * kScreenWidth;
+    std::array<std::uint64_t, 4>& uses = picture.uses[static_cast<std::size_t>(y)];
+    const bool bytes_changed = std::memcmp(row, kept, kScreenWidth) != 0;
+    const bool colours_changed =
+        ((uses[0] & changed_colours[0]) | (uses[1] & changed_colours[1]) |
+         (uses[2] & changed_colours[2]) | (uses[3] & changed_colours[3])) != 0;
+    if (!bytes_changed && !colours_changed) continue;
+    ColourRow(row, picture.colours.data(),
+              picture.image.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, y,
+              changes);
+    if (bytes_changed) {
+      std::memcpy(kept, row, kScreenWidth);
+      NoteUses(row, uses);
+    }
+  }
+}
+
+}  // namespace platform::sdl
