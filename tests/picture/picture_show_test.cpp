@@ -11,7 +11,6 @@
 #include "picture/character_table.h"
 #include "picture/palette_fades.h"
 #include "picture/vu_meter.h"
-#include "support/capture_run.h"
 #include "show_trace.h"
 #include "support/capture_run.h"
 

@@ -50,9 +50,8 @@ TEST(SongThroughDriver, NeverClipsAndIsAsLoudAsTrackerMusicAtEveryCard) {
     const char* setup;
   };
   // The loop lasts about 130 s; the music starts after the fade-in.
-  const Case cases[] = {{"sound-blaster", "1 1 1 4"},
-                        {"sound-blaster-pro", "2 2 2 1"},
-                        {"pc-speaker", "3 2"}};
+  const Case cases[] = {
+      {"sound-blaster", "1 1 1 4"}, {"sound-blaster-pro", "2 2 2 1"}, {"pc-speaker", "3 2"}};
   for (const Case& c : cases) {
     const std::string wav = FreshDirectory(std::string("song-loudness-") + c.name) + "/song.wav";
     const auto run = RunCapture(std::string("song-loudness-run-") + c.name,

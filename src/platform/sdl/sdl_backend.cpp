@@ -54,11 +54,43 @@ extern "C" const char* __lsan_default_options() {
 
 namespace platform::sdl {
 namespace {
-struct DbgAcc { long ns = 0; long n = 0; const char* name; };
-DbgAcc dbg_acc[6] = {{0,0,"update"},{0,0,"scale"},{0,0,"send"},{0,0,"pump"},{0,0,"sleep"},{0,0,"present"}};
-long DbgCpu() { timespec t{}; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t); return t.tv_sec * 1000000000L + t.tv_nsec; }
-struct DbgT { int i; long t0; explicit DbgT(int k) : i(k), t0(DbgCpu()) {} ~DbgT() { dbg_acc[i].ns += DbgCpu() - t0; dbg_acc[i].n++; } };
-void DbgReport() { static long last = 0; timespec t{}; clock_gettime(CLOCK_MONOTONIC, &t); long now = t.tv_sec; if (last == 0) last = now; if (now - last >= 5) { for (auto& a : dbg_acc) { std::fprintf(stderr, "%s %.3f%% (%ld) ", a.name, static_cast<double>(a.ns) / 1e7 / static_cast<double>(now - last), a.n); a.ns = a.n = 0; } std::fprintf(stderr, "\n"); last = now; } }
+struct DbgAcc {
+  long ns = 0;
+  long n = 0;
+  const char* name;
+};
+DbgAcc dbg_acc[6] = {{0, 0, "update"}, {0, 0, "scale"}, {0, 0, "send"},
+                     {0, 0, "pump"},   {0, 0, "sleep"}, {0, 0, "present"}};
+long DbgCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1000000000L + t.tv_nsec;
+}
+struct DbgT {
+  int i;
+  long t0;
+  explicit DbgT(int k) : i(k), t0(DbgCpu()) {}
+  ~DbgT() {
+    dbg_acc[i].ns += DbgCpu() - t0;
+    dbg_acc[i].n++;
+  }
+};
+void DbgReport() {
+  static long last = 0;
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  long now = t.tv_sec;
+  if (last == 0) last = now;
+  if (now - last >= 5) {
+    for (auto& a : dbg_acc) {
+      std::fprintf(stderr, "%s %.3f%% (%ld) ", a.name,
+                   static_cast<double>(a.ns) / 1e7 / static_cast<double>(now - last), a.n);
+      a.ns = a.n = 0;
+    }
+    std::fprintf(stderr, "\n");
+    last = now;
+  }
+}
 
 // Under the leak checker, leaks are looked for before SDL unloads the libraries it opened, so
 // that what they leave is told by its library.
@@ -309,19 +341,20 @@ void DrawOnSurface(const DisplayImage& image) {
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
   const int pitch = surface->pitch / 4;
   state.updated.clear();
-  {DbgT dbg(1);
-  if (whole) {
-    SDL_FillRect(surface, nullptr, 0);
-    ScaleInto(state.scaling, image.pixels.data(), area, pixels, pitch);
-  } else {
-    ChangedRects(state.changes, state.changed);
-    for (const Rect& changed : state.changed) {
-      const Rect out = OutputRect(state.scaling, changed);
-      if (out.w <= 0 || out.h <= 0) continue;
-      ScaleInto(state.scaling, image.pixels.data(), out, pixels, pitch);
-      state.updated.push_back({out.x, out.y, out.w, out.h});
+  {
+    DbgT dbg(1);
+    if (whole) {
+      SDL_FillRect(surface, nullptr, 0);
+      ScaleInto(state.scaling, image.pixels.data(), area, pixels, pitch);
+    } else {
+      ChangedRects(state.changes, state.changed);
+      for (const Rect& changed : state.changed) {
+        const Rect out = OutputRect(state.scaling, changed);
+        if (out.w <= 0 || out.h <= 0) continue;
+        ScaleInto(state.scaling, image.pixels.data(), out, pixels, pitch);
+        state.updated.push_back({out.x, out.y, out.w, out.h});
+      }
     }
-  }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   DbgT dbg2(2);
@@ -382,8 +415,10 @@ void PresentIfDue(Ticks now) {
     // Exposure, resizing and the fullscreen toggle draw the whole window again.
     if (state.redraw) state.surface_whole = true;
     state.redraw = false;
-    {DbgT dbg(5);
-    PresentOnSurface(frame, frame_begun);}
+    {
+      DbgT dbg(5);
+      PresentOnSurface(frame, frame_begun);
+    }
     DbgReport();
     return;
   }
@@ -656,10 +691,16 @@ void SleepUntil(Ticks t, bool wake_on_key) {
   state.key_delivered = false;
   for (;;) {
     const Ticks now = Now();
-    {sdl::DbgT dbg(3); sdl::Pump(now);}
+    {
+      sdl::DbgT dbg(3);
+      sdl::Pump(now);
+    }
     if (state.renderer || state.draws_on_surface) sdl::PresentIfDue(now);
     if ((wake_on_key && state.key_delivered) || now >= t) return;
-    {sdl::DbgT dbg(4); sdl::SleepTo(std::min(t, FrameStart(FramesBegun(now))));}
+    {
+      sdl::DbgT dbg(4);
+      sdl::SleepTo(std::min(t, FrameStart(FramesBegun(now))));
+    }
   }
 }
 
