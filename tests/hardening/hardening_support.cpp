@@ -307,7 +307,7 @@ VirtualDisplay::VirtualDisplay() {
     ::dup2(devnull, 2);
     const std::string fd = std::to_string(fds[1]);
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -316,7 +316,14 @@ VirtualDisplay::VirtualDisplay() {
   char c;
   while (::poll(&in, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   ::close(fds[0]);
-  if (!number.empty()) name_ = ":" + number;
+  if (number.empty()) return;
+  // The display number can come before the server listens: wait for its socket.
+  const std::string socket = "/tmp/.X11-unix/X" + number;
+  struct stat st {};
+  for (int i = 0; i < 100 && !(::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)); ++i) {
+    ::usleep(100'000);
+  }
+  name_ = ":" + number;
 }
 
 VirtualDisplay::~VirtualDisplay() {
