@@ -5,7 +5,7 @@
 // entries blacked out and lit to levels that change every frame, over the artwork.
 //
 // Also the whole window drawn once (after a resize or exposure), and the text mode's frame
-// where the cursor blinks (the picture drawn again and compared).
+// where the cursor blinks.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -77,8 +77,7 @@ void BM_ShowFrame(benchmark::State& state) {
   platform::sdl::GraphicsPicture shown;
   platform::sdl::TileChanges changes;
   std::vector<Rect> rects;
-  platform::sdl::UpdateGraphicsPicture(platform::Framebuffer(), platform::DacState(), shown,
-                                       changes);
+  platform::sdl::UpdateGraphicsPicture(shown, changes);
   std::uint16_t column = 0;
   std::uint16_t level = 0;
   double drawn = 0;
@@ -95,8 +94,7 @@ void BM_ShowFrame(benchmark::State& state) {
     // As in the window, where the program sleeps between frames (caches and clocks go cold).
     if (state.range(2) != 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(2)));
     state.ResumeTiming();
-    platform::sdl::UpdateGraphicsPicture(platform::Framebuffer(), platform::DacState(), shown,
-                                         changes);
+    platform::sdl::UpdateGraphicsPicture(shown, changes);
     DrawChanges(window, shown.image, changes, rects);
     for (const Rect& r : rects) drawn += r.w * r.h;
     benchmark::DoNotOptimize(window.pixels.data());
@@ -119,8 +117,7 @@ void BM_WholeWindow(benchmark::State& state) {
   }
 }
 
-// The setup screen's frame when the cursor blinks: the text drawn again, compared with the
-// picture before, and the cursor's cell enlarged.
+// The setup screen's frame when the cursor blinks: the cursor's cell drawn again and enlarged.
 void BM_TextCursorFrame(benchmark::State& state) {
   platform::ResetVga();
   platform::headless::Configure({});
@@ -131,19 +128,15 @@ void BM_TextCursorFrame(benchmark::State& state) {
   platform::SetCursorPosition(12, 10);
   Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              platform::kTextPixelWidth, platform::kTextPixelHeight);
-  platform::DisplayImage before;
-  platform::DisplayImage now;
-  platform::RenderDisplay(0, before);
+  platform::sdl::TextPicture shown;
   platform::sdl::TileChanges changes;
   std::vector<Rect> rects;
   std::int64_t frame = 0;
+  platform::sdl::UpdateTextPicture(frame, shown, changes);
   for (auto _ : state) {
     frame += 8;  // the cursor's next phase
-    platform::RenderDisplay(frame, now);
-    platform::sdl::ResetChanges(changes, now.width, now.height, 9, 16);
-    platform::sdl::FindChanges(before.pixels.data(), now.pixels.data(), changes);
-    DrawChanges(window, now, changes, rects);
-    std::swap(before, now);
+    platform::sdl::UpdateTextPicture(frame, shown, changes);
+    DrawChanges(window, shown.image, changes, rects);
     benchmark::DoNotOptimize(window.pixels.data());
     benchmark::ClobberMemory();
   }

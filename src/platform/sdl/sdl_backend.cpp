@@ -54,43 +54,6 @@ extern "C" const char* __lsan_default_options() {
 
 namespace platform::sdl {
 namespace {
-struct DbgAcc {
-  long ns = 0;
-  long n = 0;
-  const char* name;
-};
-DbgAcc dbg_acc[6] = {{0, 0, "update"}, {0, 0, "scale"}, {0, 0, "send"},
-                     {0, 0, "pump"},   {0, 0, "sleep"}, {0, 0, "present"}};
-long DbgCpu() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1000000000L + t.tv_nsec;
-}
-struct DbgT {
-  int i;
-  long t0;
-  explicit DbgT(int k) : i(k), t0(DbgCpu()) {}
-  ~DbgT() {
-    dbg_acc[i].ns += DbgCpu() - t0;
-    dbg_acc[i].n++;
-  }
-};
-void DbgReport() {
-  static long last = 0;
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  long now = t.tv_sec;
-  if (last == 0) last = now;
-  if (now - last >= 5) {
-    for (auto& a : dbg_acc) {
-      std::fprintf(stderr, "%s %.3f%% (%ld) ", a.name,
-                   static_cast<double>(a.ns) / 1e7 / static_cast<double>(now - last), a.n);
-      a.ns = a.n = 0;
-    }
-    std::fprintf(stderr, "\n");
-    last = now;
-  }
-}
 
 // Under the leak checker, leaks are looked for before SDL unloads the libraries it opened, so
 // that what they leave is told by its library.
@@ -104,9 +67,10 @@ constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
 constexpr Ticks kErrorShownFor = 10 * kTicksPerSecond;
 constexpr Ticks kLongWait = 3600 * kTicksPerSecond;
-// The window's events are looked at no more often than this (the program wakes several times a
-// frame around the retrace; each look costs a round trip to the display server).
-constexpr Ticks kEventInterval = 2 * kTicksPerMs;
+// The window's events are looked at no more often than this: about once a frame, at the wake
+// when the frame begins (the program wakes several times a frame around the retrace, and each
+// look costs calls to the display server's connection). A key is seen within a frame.
+constexpr Ticks kEventInterval = 12 * kTicksPerMs;
 
 // Raised by the signal handlers, looked at by the sleep.
 volatile std::sig_atomic_t interrupt_signalled = 0;
@@ -154,8 +118,8 @@ struct Window {
   Shown shown;
 
   // The surface as last drawn: which mode's picture it shows, how that maps onto it, and
-  // whether it must be drawn whole at the next present; the pictures of the two modes (the text
-  // mode's with the one before it), and what changed in them.
+  // whether it must be drawn whole at the next present; the pictures of the two modes, and what
+  // changed in them.
   SDL_Surface* surface = nullptr;
   int surface_width = 0;
   int surface_height = 0;
@@ -163,8 +127,7 @@ struct Window {
   bool surface_text = false;
   Scaling scaling;
   GraphicsPicture graphics;
-  DisplayImage text;
-  DisplayImage text_before;
+  TextPicture text;
   TileChanges changes;
   std::vector<Rect> changed;
   std::vector<SDL_Rect> updated;
@@ -341,23 +304,19 @@ void DrawOnSurface(const DisplayImage& image) {
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
   const int pitch = surface->pitch / 4;
   state.updated.clear();
-  {
-    DbgT dbg(1);
-    if (whole) {
-      SDL_FillRect(surface, nullptr, 0);
-      ScaleInto(state.scaling, image.pixels.data(), area, pixels, pitch);
-    } else {
-      ChangedRects(state.changes, state.changed);
-      for (const Rect& changed : state.changed) {
-        const Rect out = OutputRect(state.scaling, changed);
-        if (out.w <= 0 || out.h <= 0) continue;
-        ScaleInto(state.scaling, image.pixels.data(), out, pixels, pitch);
-        state.updated.push_back({out.x, out.y, out.w, out.h});
-      }
+  if (whole) {
+    SDL_FillRect(surface, nullptr, 0);
+    ScaleInto(state.scaling, image.pixels.data(), area, pixels, pitch);
+  } else {
+    ChangedRects(state.changes, state.changed);
+    for (const Rect& changed : state.changed) {
+      const Rect out = OutputRect(state.scaling, changed);
+      if (out.w <= 0 || out.h <= 0) continue;
+      ScaleInto(state.scaling, image.pixels.data(), out, pixels, pitch);
+      state.updated.push_back({out.x, out.y, out.w, out.h});
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  DbgT dbg2(2);
   const int sent = whole ? SDL_UpdateWindowSurface(state.window)
                    : state.updated.empty()
                        ? 0
@@ -370,38 +329,22 @@ void DrawOnSurface(const DisplayImage& image) {
 }
 
 // The surface's present at a frame's start (`frame_begun`) or when the window needs drawing
-// again. The graphics mode's picture is brought up to the framebuffer and the DAC where they
-// changed; the text mode's is drawn again when anything it shows changed, and compared with the
-// one before.
+// again: the picture of the mode shown is brought up to the display where it changed, and
+// drawn where it did (or whole).
 void PresentOnSurface(std::int64_t frame, bool frame_begun) {
   const bool text = VideoMode() != kGraphicsMode;
   if (text != state.surface_text) state.surface_whole = true;
   state.surface_text = text;
-  if (!text) {
-    if (frame_begun || !state.graphics.valid) {
-      DbgT dbg(0);
-      UpdateGraphicsPicture(Framebuffer(), DacState(), state.graphics, state.changes);
+  if (frame_begun || state.surface_whole) {
+    if (text) {
+      UpdateTextPicture(frame, state.text, state.changes);
     } else {
-      ResetChanges(state.changes, 0, 0, 1, 1);
+      UpdateGraphicsPicture(state.graphics, state.changes);
     }
-    DrawOnSurface(state.graphics.image);
-    return;
+  } else {
+    ResetChanges(state.changes, 0, 0, 1, 1);
   }
-  ResetChanges(state.changes, 0, 0, 1, 1);
-  const bool first = state.text.width == 0;
-  if (frame_begun && (DisplayChanged(frame) || first || state.surface_whole)) {
-    std::swap(state.text, state.text_before);
-    RenderDisplay(frame, state.text);
-    if (state.text_before.width == state.text.width &&
-        state.text_before.height == state.text.height) {
-      // The text mode changes cell by cell.
-      ResetChanges(state.changes, state.text.width, state.text.height, 9, 16);
-      FindChanges(state.text_before.pixels.data(), state.text.pixels.data(), state.changes);
-    } else {
-      state.surface_whole = true;
-    }
-  }
-  DrawOnSurface(state.text);
+  DrawOnSurface(text ? state.text.image : state.graphics.image);
 }
 
 // Shows the frame running at `now` when it begins: only the newest one, however many began
@@ -415,11 +358,7 @@ void PresentIfDue(Ticks now) {
     // Exposure, resizing and the fullscreen toggle draw the whole window again.
     if (state.redraw) state.surface_whole = true;
     state.redraw = false;
-    {
-      DbgT dbg(5);
-      PresentOnSurface(frame, frame_begun);
-    }
-    DbgReport();
+    PresentOnSurface(frame, frame_begun);
     return;
   }
   bool draw = state.redraw;
@@ -691,16 +630,10 @@ void SleepUntil(Ticks t, bool wake_on_key) {
   state.key_delivered = false;
   for (;;) {
     const Ticks now = Now();
-    {
-      sdl::DbgT dbg(3);
-      sdl::Pump(now);
-    }
+    sdl::Pump(now);
     if (state.renderer || state.draws_on_surface) sdl::PresentIfDue(now);
     if ((wake_on_key && state.key_delivered) || now >= t) return;
-    {
-      sdl::DbgT dbg(4);
-      sdl::SleepTo(std::min(t, FrameStart(FramesBegun(now))));
-    }
+    sdl::SleepTo(std::min(t, FrameStart(FramesBegun(now))));
   }
 }
 

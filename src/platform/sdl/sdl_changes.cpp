@@ -13,8 +13,10 @@ constexpr int kJoinWaste = 4;
 constexpr std::size_t kMostRects = 8;
 // Past this many pieces before joining, the changes are taken as one rectangle around them all.
 constexpr std::size_t kMostPieces = 64;
-// The graphics mode's tiles.
+// The graphics mode's tiles; the text mode's are its cells.
 constexpr int kGraphicsTile = 8;
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = 16;
 
 // A piece of the changes, in tiles: [x0, x1) x [y0, y1).
 struct Box {
@@ -87,6 +89,38 @@ void Widen(TileChanges::Bounds& b, int y, int x0, int x1) {
   }
 }
 
+// Draws a text cell as it looks into the picture, marking the pixels whose colour changed (the
+// cell is its tile).
+void DrawCell(int index, const CellLook& look, std::uint32_t* image, TileChanges& changes) {
+  const int x0 = index % kTextColumns * kCellWidth;
+  const int y0 = index / kTextColumns * kCellHeight;
+  const bool line_graphics = look.cell.character >= 0xC0 && look.cell.character <= 0xDF;
+  TileChanges::Bounds& tile = changes.tiles[static_cast<std::size_t>(index)];
+  for (int y = 0; y < kCellHeight; ++y) {
+    const unsigned bits = kFont8x16[look.cell.character * 16 + y];
+    // The ninth column repeats the eighth for the line-drawing characters.
+    const unsigned columns = bits << 1 | (line_graphics ? bits & 1U : 0U);
+    const bool cursor_line = y >= look.cursor_first && y <= look.cursor_last;
+    std::uint32_t* out = image + static_cast<std::ptrdiff_t>(y0 + y) * kTextPixelWidth + x0;
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < kCellWidth; ++x) {
+      const bool on = (columns >> (kCellWidth - 1 - x) & 1U) != 0;
+      const std::uint32_t colour =
+          cursor_line || (on && !look.hidden) ? look.foreground : look.background;
+      if (colour != out[x]) {
+        out[x] = colour;
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first >= 0) {
+      Widen(tile, y0 + y, x0 + first, x0 + last + 1);
+      changes.any = true;
+    }
+  }
+}
+
 // Colours one row of the picture afresh, marking the pixels whose colour changed.
 void ColourRow(const std::uint8_t* row, const std::uint32_t* colours, std::uint32_t* out, int y,
                TileChanges& changes) {
@@ -113,6 +147,11 @@ void ColourRow(const std::uint8_t* row, const std::uint32_t* colours, std::uint3
 }  // namespace
 
 void ResetChanges(TileChanges& changes, int width, int height, int tile_width, int tile_height) {
+  // Tiles are marked only along with `any`: without it they are all empty still.
+  if (!changes.any && changes.width == width && changes.height == height &&
+      changes.tile_width == tile_width && changes.tile_height == tile_height) {
+    return;
+  }
   changes.width = width;
   changes.height = height;
   changes.tile_width = tile_width;
@@ -128,30 +167,6 @@ void MarkChanged(TileChanges& changes, int y, int x0, int x1) {
                                                x0 / changes.tile_width)],
         y, x0, x1);
   changes.any = true;
-}
-
-void FindChanges(const std::uint32_t* before, const std::uint32_t* now, TileChanges& changes) {
-  const int width = changes.width;
-  const int tile_width = changes.tile_width;
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
-  for (int y = 0; y < changes.height; ++y) {
-    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    const std::uint32_t* a = before + at;
-    const std::uint32_t* b = now + at;
-    if (std::memcmp(a, b, row_bytes) == 0) continue;
-    TileChanges::Bounds* tile =
-        &changes.tiles[static_cast<std::size_t>(y / changes.tile_height * changes.tiles_x)];
-    for (int x = 0; x < width; x += tile_width, ++tile) {
-      const int end = std::min(x + tile_width, width);
-      int first = x;
-      while (first < end && a[first] == b[first]) ++first;
-      if (first == end) continue;
-      int last = end - 1;
-      while (a[last] == b[last]) --last;
-      Widen(*tile, y, first, last + 1);
-      changes.any = true;
-    }
-  }
 }
 
 void ChangedRects(const TileChanges& changes, std::vector<Rect>& rects) {
@@ -217,9 +232,16 @@ void ChangedRects(const TileChanges& changes, std::vector<Rect>& rects) {
   }
 }
 
-void UpdateGraphicsPicture(const std::uint8_t* framebuffer, const std::array<DacEntry, 256>& dac,
-                           GraphicsPicture& picture, TileChanges& changes) {
+void UpdateGraphicsPicture(GraphicsPicture& picture, TileChanges& changes) {
+  const std::uint8_t* framebuffer = Framebuffer();
+  const std::array<DacEntry, 256>& dac = DacState();
   ResetChanges(changes, kScreenWidth, kScreenHeight, kGraphicsTile, kGraphicsTile);
+  // A still picture costs one comparison of the framebuffer and one of the DAC.
+  if (picture.valid && picture.dac == dac &&
+      std::memcmp(picture.framebuffer.data(), framebuffer, picture.framebuffer.size()) == 0) {
+    return;
+  }
+  picture.dac = dac;
   std::array<std::uint64_t, 4> changed_colours{};
   for (std::size_t i = 0; i < dac.size(); ++i) {
     const std::uint32_t colour = Colour(dac[i]);
@@ -268,6 +290,62 @@ void UpdateGraphicsPicture(const std::uint8_t* framebuffer, const std::array<Dac
       std::memcpy(kept, row, kScreenWidth);
       NoteUses(row, uses);
     }
+  }
+}
+
+void UpdateTextPicture(std::int64_t frame, TextPicture& picture, TileChanges& changes) {
+  ResetChanges(changes, kTextPixelWidth, kTextPixelHeight, kCellWidth, kCellHeight);
+  const TextCell* text = TextBuffer();
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint8_t c = 0; c < 16; ++c) colours[c] = Colour(DacState()[TextColourDacIndex(c)]);
+  // The blink and the cursor's phases (1/32 and 1/16 of the frame rate).
+  const bool blink_on = (frame / 16) % 2 == 0;
+  const bool cursor_shown = CursorVisible() && (frame / 8) % 2 == 0;
+  const int cursor_cell = cursor_shown ? CursorRow() * kTextColumns + CursorColumn() : -1;
+  const std::uint16_t shape = CursorShape();
+  const bool whole = !picture.valid;
+  if (!whole && std::equal(picture.text.begin(), picture.text.end(), text) &&
+      picture.colours == colours && picture.cursor_cell == cursor_cell &&
+      picture.cursor_shape == shape && picture.blink_on == blink_on) {
+    return;
+  }
+  std::copy(text, text + picture.text.size(), picture.text.begin());
+  picture.colours = colours;
+  picture.blink_on = blink_on;
+  picture.cursor_cell = cursor_cell;
+  picture.cursor_shape = shape;
+  if (whole) {
+    picture.valid = true;
+    picture.image.width = kTextPixelWidth;
+    picture.image.height = kTextPixelHeight;
+    picture.image.pixels.assign(static_cast<std::size_t>(kTextPixelWidth * kTextPixelHeight), 0);
+  }
+  for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+    const TextCell cell = text[i];
+    CellLook look;
+    look.cell = cell;
+    look.foreground = colours[cell.attribute & 0x0F];
+    look.background = colours[(cell.attribute >> 4) & 0x07];
+    look.hidden = (cell.attribute & 0x80) != 0 && !blink_on;
+    if (i == cursor_cell) {
+      look.cursor_first = static_cast<std::int8_t>((shape >> 8) & 0x1F);
+      look.cursor_last = static_cast<std::int8_t>(shape & 0x1F);
+    }
+    CellLook& drawn = picture.looks[static_cast<std::size_t>(i)];
+    if (!whole && look == drawn) continue;
+    drawn = look;
+    DrawCell(i, look, picture.image.pixels.data(), changes);
+  }
+  if (whole) {
+    // Every cell counts as changed, whatever its pixels were.
+    for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+      const int x = i % kTextColumns * kCellWidth;
+      const int y = i / kTextColumns * kCellHeight;
+      changes.tiles[static_cast<std::size_t>(i)] = {
+          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+          static_cast<std::int16_t>(x + kCellWidth), static_cast<std::int16_t>(y + kCellHeight)};
+    }
+    changes.any = true;
   }
 }
 

@@ -1,6 +1,8 @@
 // What changed in the display's picture since the window last showed it, as a few rectangles.
-// The text mode's picture is compared with the one before it; the graphics mode's picture is
-// brought up to the framebuffer and the DAC in place, only in the rows where either changed.
+// The picture is kept as the window shows it (the same pixels as RenderDisplay draws) and brought
+// up to the display in place, only where the display changed: in the graphics mode the rows where
+// the framebuffer or a colour they use changed, in the text mode the cells whose character,
+// colours, blink or cursor changed.
 #pragma once
 
 #include <array>
@@ -39,27 +41,54 @@ void ResetChanges(TileChanges& changes, int width, int height, int tile_width, i
 // Pixels [x0, x1) of row y changed; they lie in one tile.
 void MarkChanged(TileChanges& changes, int y, int x0, int x1);
 
-// Marks the pixels where `now` differs from `before` (both of the changes' size).
-void FindChanges(const std::uint32_t* before, const std::uint32_t* now, TileChanges& changes);
-
 // The changes as a few rectangles in `rects` (emptied first): the changed tiles joined into
 // pieces where little that did not change comes along, each piece trimmed to the changed pixels
 // in it. When the pieces cover half the picture or more, they become one.
 void ChangedRects(const TileChanges& changes, std::vector<Rect>& rects);
 
 // The graphics mode's picture as shown (0xRRGGBB, as RenderDisplay draws it), and what it was
-// made of: the framebuffer, each DAC entry's colour, and the entries each row uses.
+// made of: the framebuffer, the DAC and each entry's colour, and the entries each row uses.
 struct GraphicsPicture {
   bool valid = false;
   DisplayImage image;
   std::array<std::uint8_t, kFramebufferSize> framebuffer{};
+  std::array<DacEntry, 256> dac{};
   std::array<std::uint32_t, 256> colours{};
   std::array<std::array<std::uint64_t, 4>, kScreenHeight> uses{};
 };
 
-// Brings `picture` up to `framebuffer` and `dac` (made whole when it is not valid yet), and
+// Brings `picture` up to the framebuffer and the DAC (made whole when it is not valid yet), and
 // marks in `changes` (reset first, 8 x 8 tiles) the pixels whose colour changed.
-void UpdateGraphicsPicture(const std::uint8_t* framebuffer, const std::array<DacEntry, 256>& dac,
-                           GraphicsPicture& picture, TileChanges& changes);
+void UpdateGraphicsPicture(GraphicsPicture& picture, TileChanges& changes);
+
+// How a text cell looks: its character and attribute, its two colours, whether blinking hides
+// it, and the cursor's lines in it (none when first > last).
+struct CellLook {
+  TextCell cell;
+  std::uint32_t foreground = 0;
+  std::uint32_t background = 0;
+  bool hidden = false;
+  std::int8_t cursor_first = 1;
+  std::int8_t cursor_last = 0;
+  bool operator==(const CellLook&) const = default;
+};
+
+// The text mode's picture as shown (720 x 400, as RenderDisplay draws it), the look of each cell
+// in it, and what the looks were made of.
+struct TextPicture {
+  bool valid = false;
+  DisplayImage image;
+  std::array<CellLook, kTextColumns * kTextRows> looks{};
+  std::array<TextCell, kTextColumns * kTextRows> text{};
+  std::array<std::uint32_t, 16> colours{};
+  bool blink_on = false;
+  int cursor_cell = -1;
+  std::uint16_t cursor_shape = 0;
+};
+
+// Brings `picture` up to the text buffer, the DAC and the cursor as frame `frame` shows them
+// (made whole when it is not valid yet), and marks in `changes` (reset first, one tile a cell)
+// the pixels whose colour changed.
+void UpdateTextPicture(std::int64_t frame, TextPicture& picture, TileChanges& changes);
 
 }  // namespace platform::sdl

@@ -123,7 +123,6 @@ void PlanScaling(int source_width, int source_height, const Rect& area, Scaling&
   scaling.mixed.resize(width);
   scaling.mixed_red_blue.resize(width);
   scaling.mixed_green.resize(width);
-  scaling.row.resize(static_cast<std::size_t>(std::max(area.w, 0)));
 }
 
 Rect OutputRect(const Scaling& scaling, const Rect& source) {
@@ -155,7 +154,7 @@ void ScaleInto(Scaling& scaling, const std::uint32_t* source, const Rect& out,
   const bool columns_mix =
       std::any_of(columns + x0, columns + x1, [](const Tap& t) { return t.weight != 0; });
   const std::size_t run = static_cast<std::size_t>(x1 - x0);
-  std::uint32_t* made = scaling.row.data();
+  std::uint32_t* made = nullptr;  // the output row last made
   std::uint32_t* mixed = scaling.mixed.data();
   std::uint64_t* mixed_red_blue = scaling.mixed_red_blue.data();
   std::uint32_t* mixed_green = scaling.mixed_green.data();
@@ -164,14 +163,14 @@ void ScaleInto(Scaling& scaling, const std::uint32_t* source, const Rect& out,
     const Tap& row = scaling.rows[static_cast<std::size_t>(y)];
     std::uint32_t* to_window =
         pixels + static_cast<std::ptrdiff_t>(area.y + y) * pitch + area.x + x0;
-    // Each row is made in a buffer of its own, then copied into the window; an output row made
-    // of the same display rows as the one above is that row again.
+    // An output row made of the same display rows as the one above is that row again.
     if (previous != nullptr && previous->first == row.first && previous->second == row.second &&
         previous->weight == row.weight) {
       std::memcpy(to_window, made, run * sizeof(std::uint32_t));
       continue;
     }
     previous = &row;
+    made = to_window;
     const std::uint32_t* line = source + row.first * width;
     if (row.weight != 0) {
       // Rows mix first (rounded where no column mixes; kept whole for the columns that do).
@@ -206,7 +205,6 @@ void ScaleInto(Scaling& scaling, const std::uint32_t* source, const Rect& out,
                            mixed_green[column.first], mixed_green[column.second], column.weight);
       }
     }
-    std::memcpy(to_window, made, run * sizeof(std::uint32_t));
   }
 }
 

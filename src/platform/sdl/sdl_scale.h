@@ -54,7 +54,6 @@ struct Scaling {
   std::vector<std::uint32_t> mixed;
   std::vector<std::uint64_t> mixed_red_blue;
   std::vector<std::uint32_t> mixed_green;
-  std::vector<std::uint32_t> row;  // an output row as it is made
 };
 
 // Plans the enlargement of a source_width x source_height display onto `area`.

@@ -1,7 +1,8 @@
-// The window's enlargement on the processor: the same pixels as SDL's software renderer doing the
-// sharp then smooth enlargement (as the window drew before, and still draws where the window
-// surface cannot take our pixels), at any window size; pieces redrawn where the picture changed
-// join into the same output as a whole redraw; and the changed rectangles cover every change.
+// The window drawn on the processor. The enlargement gives the same pixels as SDL's software
+// renderer doing the sharp then smooth enlargement (as the window drew before, and still draws
+// where the window's surface cannot take our pixels), at any window size; pieces redrawn where
+// the picture changed join into the same output as a whole redraw; the changed rectangles cover
+// every change; and the pictures kept up to date in place are what RenderDisplay draws.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ void PrintTo(const Rect& r, std::ostream* out) {
 namespace {
 
 using platform::sdl::ChangedRects;
-using platform::sdl::FindChanges;
 using platform::sdl::GraphicsPicture;
+using platform::sdl::MarkChanged;
 using platform::sdl::OutputRect;
 using platform::sdl::PictureArea;
 using platform::sdl::PlanScaling;
@@ -36,8 +37,10 @@ using platform::sdl::ResetChanges;
 using platform::sdl::ScaleInto;
 using platform::sdl::Scaling;
 using platform::sdl::SharpFactorsFor;
+using platform::sdl::TextPicture;
 using platform::sdl::TileChanges;
 using platform::sdl::UpdateGraphicsPicture;
+using platform::sdl::UpdateTextPicture;
 
 struct Picture {
   int width = 0;
@@ -132,7 +135,7 @@ const Size kWindowSizes[] = {{960, 720},   {1280, 960},  {1200, 600}, {1280, 102
 // The graphics mode's picture and the text mode's.
 const Size kPictureSizes[] = {{320, 200}, {720, 400}};
 
-TEST(WindowScale, MatchesTheSoftwareRendererAtEverySize) {
+TEST(WindowSurface, MatchesTheSoftwareRendererAtEverySize) {
   std::mt19937 random(4711);
   for (const Size& picture_size : kPictureSizes) {
     const Picture picture = RandomPicture(picture_size.width, picture_size.height, random);
@@ -144,6 +147,28 @@ TEST(WindowScale, MatchesTheSoftwareRendererAtEverySize) {
       const auto ours = OurOutput(scaling, picture, window.width, window.height);
       const auto sdl = RendererOutput(picture, window.width, window.height);
       EXPECT_TRUE(ours == sdl) << "first difference " << FirstDifference(ours, sdl, window.width);
+    }
+  }
+}
+
+// Marks the pixels where `now` differs from `before`, run by run within each tile.
+void FindChanges(const std::uint32_t* before, const std::uint32_t* now, TileChanges& changes) {
+  for (int y = 0; y < changes.height; ++y) {
+    for (int x = 0; x < changes.width;) {
+      const std::size_t at = static_cast<std::size_t>(y * changes.width + x);
+      if (before[at] == now[at]) {
+        ++x;
+        continue;
+      }
+      const int tile_end =
+          std::min((x / changes.tile_width + 1) * changes.tile_width, changes.width);
+      int end = x + 1;
+      while (end < tile_end && before[at + static_cast<std::size_t>(end - x)] !=
+                                   now[at + static_cast<std::size_t>(end - x)]) {
+        ++end;
+      }
+      MarkChanged(changes, y, x, end);
+      x = end;
     }
   }
 }
@@ -168,7 +193,7 @@ void ShowLikeChange(Picture& p, std::mt19937& random) {
   }
 }
 
-TEST(WindowScale, PiecesRedrawnJoinIntoTheWhole) {
+TEST(WindowSurface, PiecesRedrawnJoinIntoTheWhole) {
   std::mt19937 random(1991);
   for (const Size& picture_size : kPictureSizes) {
     for (const Size& window : {Size{960, 720}, Size{1279, 1001}, Size{333, 777}, Size{641, 481}}) {
@@ -206,7 +231,7 @@ bool Inside(const std::vector<Rect>& rects, int x, int y) {
   return false;
 }
 
-TEST(WindowScale, ChangedRectsCoverEveryChange) {
+TEST(WindowSurface, ChangedRectsCoverEveryChange) {
   constexpr int kWidth = 320;
   constexpr int kHeight = 200;
   const struct {
@@ -271,7 +296,7 @@ TEST(WindowScale, ChangedRectsCoverEveryChange) {
 // The graphics mode's picture kept up to date in place: after each change of the framebuffer or
 // the DAC it is what RenderDisplay draws, and the rectangles hold every pixel whose colour
 // changed (a colour change reaches every row using the entry, however far from the last write).
-TEST(WindowScale, TheGraphicsPictureFollowsTheFramebufferAndTheDac) {
+TEST(WindowSurface, TheGraphicsPictureFollowsTheFramebufferAndTheDac) {
   platform::ResetVga();
   platform::SetVideoMode(platform::kGraphicsMode);
   std::uint8_t* fb = platform::Framebuffer();
@@ -322,7 +347,7 @@ TEST(WindowScale, TheGraphicsPictureFollowsTheFramebufferAndTheDac) {
   TileChanges changes;
   std::vector<Rect> rects;
   platform::DisplayImage expected;
-  UpdateGraphicsPicture(fb, platform::DacState(), picture, changes);
+  UpdateGraphicsPicture(picture, changes);
   ChangedRects(changes, rects);
   ASSERT_EQ(rects.size(), 1U);
   EXPECT_EQ(rects[0], (Rect{0, 0, 320, 200}));
@@ -330,7 +355,7 @@ TEST(WindowScale, TheGraphicsPictureFollowsTheFramebufferAndTheDac) {
     SCOPED_TRACE("step " + std::to_string(step));
     const std::vector<std::uint32_t> before = picture.image.pixels;
     change(step);
-    UpdateGraphicsPicture(fb, platform::DacState(), picture, changes);
+    UpdateGraphicsPicture(picture, changes);
     platform::RenderDisplay(0, expected);
     ASSERT_TRUE(picture.image.pixels == expected.pixels);
     ChangedRects(changes, rects);
@@ -345,6 +370,91 @@ TEST(WindowScale, TheGraphicsPictureFollowsTheFramebufferAndTheDac) {
     }
     if (changed == 0) {
       EXPECT_TRUE(rects.empty());
+    }
+  }
+}
+
+// The text mode's picture kept up to date cell by cell: after each change it is what
+// RenderDisplay draws for the same frame, the rectangles hold every pixel whose colour changed,
+// and a blink of the cursor alone redraws only the cursor's lines.
+TEST(WindowSurface, TheTextPictureFollowsTheTextBufferTheCursorAndTheDac) {
+  platform::ResetVga();
+  std::mt19937 random(77);
+  for (int row = 0; row < platform::kTextRows; ++row) {
+    for (int column = 0; column < platform::kTextColumns; ++column) {
+      // Letters, line-drawing characters (their ninth column) and blinking attributes.
+      platform::TextAt(row, column) = {
+          static_cast<std::uint8_t>(random()),
+          static_cast<std::uint8_t>(random() % 3 == 0 ? random() : 0x07)};
+    }
+  }
+  // The cursor on a blank cell, in lines 13 and 14.
+  platform::TextAt(12, 40) = {' ', 0x07};
+  platform::SetCursorPosition(12, 40);
+  platform::SetCursorShape(0x0D0E);
+  const struct {
+    const char* what;
+    int frames;  // frames on after the change
+    void (*change)(std::mt19937&);
+  } steps[] = {
+      {"nothing, the same phases", 1, [](std::mt19937&) {}},
+      {"the cursor's phase", 8, [](std::mt19937&) {}},
+      {"the blink's phase (the cursor's back where it was)", 16, [](std::mt19937&) {}},
+      {"a character", 1,
+       [](std::mt19937&) {
+         platform::TextAt(3, 5) = {0xC4, 0x1E};
+       }},
+      {"the cursor moves", 1, [](std::mt19937&) { platform::SetCursorPosition(24, 79); }},
+      {"the cursor's shape", 1, [](std::mt19937&) { platform::SetCursorShape(0x0010); }},
+      {"the cursor hidden", 1,
+       [](std::mt19937&) { platform::SetCursorShape(platform::kCursorHidden); }},
+      {"the cursor shown again", 1, [](std::mt19937&) { platform::SetCursorShape(0x0D0E); }},
+      {"a text colour's DAC entry", 1, [](std::mt19937&) { platform::WriteDac(1, 63, 0, 9); }},
+      {"a DAC entry no text colour uses", 1,
+       [](std::mt19937&) { platform::WriteDac(100, 1, 2, 3); }},
+      {"a row scrolled", 1,
+       [](std::mt19937& r) {
+         for (int column = 0; column < platform::kTextColumns; ++column) {
+           platform::TextAt(7, column) = {static_cast<std::uint8_t>(r()), 0x4F};
+         }
+       }},
+  };
+  TextPicture picture;
+  TileChanges changes;
+  std::vector<Rect> rects;
+  platform::DisplayImage expected;
+  std::int64_t frame = 0;
+  UpdateTextPicture(frame, picture, changes);
+  platform::RenderDisplay(frame, expected);
+  ASSERT_TRUE(picture.image.pixels == expected.pixels);
+  ChangedRects(changes, rects);
+  ASSERT_EQ(rects.size(), 1U);
+  EXPECT_EQ(rects[0], (Rect{0, 0, 720, 400}));
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::vector<std::uint32_t> before = picture.image.pixels;
+    step.change(random);
+    frame += step.frames;
+    UpdateTextPicture(frame, picture, changes);
+    platform::RenderDisplay(frame, expected);
+    ASSERT_TRUE(picture.image.pixels == expected.pixels);
+    ChangedRects(changes, rects);
+    int changed = 0;
+    for (int y = 0; y < expected.height; ++y) {
+      for (int x = 0; x < expected.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * expected.width + x);
+        if (before[i] == picture.image.pixels[i]) continue;
+        ++changed;
+        ASSERT_TRUE(Inside(rects, x, y)) << x << "," << y;
+      }
+    }
+    if (changed == 0) {
+      EXPECT_TRUE(rects.empty());
+    }
+    if (std::string(step.what) == "the cursor's phase") {
+      // Only the cursor's lines.
+      ASSERT_EQ(rects.size(), 1U);
+      EXPECT_EQ(rects[0], (Rect{40 * 9, 12 * 16 + 13, 9, 2}));
     }
   }
 }
