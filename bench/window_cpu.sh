@@ -7,8 +7,9 @@
 # Each figure is the process's user + system time (all its threads, from /proc/PID/stat) over
 # a 20-second window that starts 3 seconds after the phase begins.
 #   bench/window_cpu.sh [build-dir] [seconds]
-# Under Xvfb no graphics processor is present, so the window is drawn by SDL's software
-# renderer: the moving phases cost more here than on a desktop with a graphics driver.
+# Under Xvfb no graphics processor is present, so the window is drawn on the processor (only
+# where the picture changed): the moving phases cost more here than on a desktop with a
+# graphics driver.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-20}

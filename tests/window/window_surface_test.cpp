@@ -196,7 +196,8 @@ void ShowLikeChange(Picture& p, std::mt19937& random) {
 TEST(WindowSurface, PiecesRedrawnJoinIntoTheWhole) {
   std::mt19937 random(1991);
   for (const Size& picture_size : kPictureSizes) {
-    for (const Size& window : {Size{960, 720}, Size{1279, 1001}, Size{333, 777}, Size{641, 481}}) {
+    for (const Size& window :
+         {Size{960, 720}, Size{800, 600}, Size{1279, 1001}, Size{333, 777}, Size{641, 481}}) {
       SCOPED_TRACE(std::to_string(picture_size.width) + " in " + std::to_string(window.width) +
                    "x" + std::to_string(window.height));
       Picture picture = RandomPicture(picture_size.width, picture_size.height, random);

@@ -67,10 +67,10 @@ constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
 constexpr Ticks kErrorShownFor = 10 * kTicksPerSecond;
 constexpr Ticks kLongWait = 3600 * kTicksPerSecond;
-// The window's events are looked at no more often than this: about once a frame, at the wake
-// when the frame begins (the program wakes several times a frame around the retrace, and each
-// look costs calls to the display server's connection). A key is seen within a frame.
-constexpr Ticks kEventInterval = 12 * kTicksPerMs;
+// The window's events are looked at no more often than this: every other frame (each look costs
+// calls on the display server's connection, and the program wakes at least once a frame). A key
+// is thus seen within 30 ms of its press.
+constexpr Ticks kEventInterval = 25 * kTicksPerMs;
 
 // Raised by the signal handlers, looked at by the sleep.
 volatile std::sig_atomic_t interrupt_signalled = 0;
@@ -633,7 +633,10 @@ void SleepUntil(Ticks t, bool wake_on_key) {
     sdl::Pump(now);
     if (state.renderer || state.draws_on_surface) sdl::PresentIfDue(now);
     if ((wake_on_key && state.key_delivered) || now >= t) return;
-    sdl::SleepTo(std::min(t, FrameStart(FramesBegun(now))));
+    // A frame is shown at the first wake within it: the program's own when that comes before
+    // the frame ends (as at each retrace of the show), else the frame's start.
+    const std::int64_t next = FramesBegun(now);
+    sdl::SleepTo(t < FrameStart(next + 1) ? t : FrameStart(next));
   }
 }
 

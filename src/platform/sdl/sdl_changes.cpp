@@ -28,14 +28,21 @@ Box Union(const Box& a, const Box& b) {
   return {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
 }
 
+// At most kMostPieces pieces, and a count of them.
+struct Pieces {
+  std::array<Box, kMostPieces> boxes;
+  std::size_t count = 0;
+};
+
 // Joins pieces while there are too many, or while a join brings little unchanged along.
-void Join(std::vector<Box>& boxes) {
-  while (boxes.size() > 1) {
+void Join(Pieces& pieces) {
+  auto& boxes = pieces.boxes;
+  while (pieces.count > 1) {
     int best_waste = std::numeric_limits<int>::max();
     std::size_t best_i = 0;
     std::size_t best_j = 0;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+    for (std::size_t i = 0; i < pieces.count; ++i) {
+      for (std::size_t j = i + 1; j < pieces.count; ++j) {
         const int waste = Union(boxes[i], boxes[j]).Area() - boxes[i].Area() - boxes[j].Area();
         if (waste < best_waste) {
           best_waste = waste;
@@ -44,9 +51,9 @@ void Join(std::vector<Box>& boxes) {
         }
       }
     }
-    if (best_waste > kJoinWaste && boxes.size() <= kMostRects) return;
+    if (best_waste > kJoinWaste && pieces.count <= kMostRects) return;
     boxes[best_i] = Union(boxes[best_i], boxes[best_j]);
-    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best_j));
+    boxes[best_j] = boxes[--pieces.count];
   }
 }
 
@@ -71,6 +78,21 @@ void NoteUses(const std::uint8_t* row, std::array<std::uint64_t, 4>& uses) {
     }
     uses[word] = bits;
   }
+}
+
+// Every pixel changed (the picture made whole).
+void MarkEverything(TileChanges& changes) {
+  for (int ty = 0; ty < changes.tiles_y; ++ty) {
+    for (int tx = 0; tx < changes.tiles_x; ++tx) {
+      const int x = tx * changes.tile_width;
+      const int y = ty * changes.tile_height;
+      changes.tiles[static_cast<std::size_t>(ty * changes.tiles_x + tx)] = {
+          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+          static_cast<std::int16_t>(std::min(x + changes.tile_width, changes.width)),
+          static_cast<std::int16_t>(std::min(y + changes.tile_height, changes.height))};
+    }
+  }
+  changes.any = true;
 }
 
 // Widens a tile's bounds by pixels [x0, x1) of row y.
@@ -121,16 +143,19 @@ void DrawCell(int index, const CellLook& look, std::uint32_t* image, TileChanges
   }
 }
 
-// Colours one row of the picture afresh, marking the pixels whose colour changed.
-void ColourRow(const std::uint8_t* row, const std::uint32_t* colours, std::uint32_t* out, int y,
-               TileChanges& changes) {
+// Colours one row of the picture afresh where its bytes (`kept` as they were) or the colours of
+// its entries (`recoloured`) changed, marking the pixels whose colour changed.
+void ColourRow(const std::uint8_t* row, const std::uint8_t* kept, const std::uint8_t* recoloured,
+               const std::uint32_t* colours, std::uint32_t* out, int y, TileChanges& changes) {
   TileChanges::Bounds* tile =
       &changes.tiles[static_cast<std::size_t>(y / kGraphicsTile * changes.tiles_x)];
   for (int x0 = 0; x0 < kScreenWidth; x0 += kGraphicsTile, ++tile) {
     int first = -1;
     int last = -1;
     for (int x = x0; x < x0 + kGraphicsTile; ++x) {
-      const std::uint32_t colour = colours[row[x]];
+      const std::uint8_t entry = row[x];
+      if (entry == kept[x] && recoloured[entry] == 0) continue;
+      const std::uint32_t colour = colours[entry];
       if (colour != out[x]) {
         out[x] = colour;
         if (first < 0) first = x;
@@ -180,7 +205,8 @@ void ChangedRects(const TileChanges& changes, std::vector<Rect>& rects) {
 
   // Runs of changed tiles along each row of tiles, each continuing a piece of the same run in
   // the row above, or starting one.
-  std::vector<Box> boxes;
+  Pieces pieces;
+  bool too_many = false;
   Box around{tiles_x, 0, tiles_y, 0};
   for (int ty = 0; ty < tiles_y; ++ty) {
     for (int tx = 0; tx < tiles_x;) {
@@ -192,28 +218,36 @@ void ChangedRects(const TileChanges& changes, std::vector<Rect>& rects) {
       while (tx < tiles_x && !Empty(tile(tx, ty))) ++tx;
       const Box run{run_start, tx, ty, ty + 1};
       around = Union(around, run);
-      if (boxes.size() > kMostPieces) continue;
-      const auto above = std::find_if(boxes.begin(), boxes.end(), [&run](const Box& b) {
+      if (too_many) continue;
+      const auto end = pieces.boxes.begin() + static_cast<std::ptrdiff_t>(pieces.count);
+      const auto above = std::find_if(pieces.boxes.begin(), end, [&run](const Box& b) {
         return b.x0 == run.x0 && b.x1 == run.x1 && b.y1 == run.y0;
       });
-      if (above != boxes.end()) {
+      if (above != end) {
         above->y1 = run.y1;
+      } else if (pieces.count < pieces.boxes.size()) {
+        pieces.boxes[pieces.count++] = run;
       } else {
-        boxes.push_back(run);
+        too_many = true;
       }
     }
   }
-  if (boxes.size() > kMostPieces) {
-    boxes.assign(1, around);
+  if (too_many) {
+    pieces.boxes[0] = around;
+    pieces.count = 1;
   } else {
-    Join(boxes);
+    Join(pieces);
   }
   int covered = 0;
-  for (const Box& b : boxes) covered += b.Area();
-  if (covered * 2 >= tiles_x * tiles_y) boxes.assign(1, Box{0, tiles_x, 0, tiles_y});
+  for (std::size_t i = 0; i < pieces.count; ++i) covered += pieces.boxes[i].Area();
+  if (covered * 2 >= tiles_x * tiles_y) {
+    pieces.boxes[0] = Box{0, tiles_x, 0, tiles_y};
+    pieces.count = 1;
+  }
 
   // Each piece trimmed to the changed pixels of its tiles.
-  for (const Box& b : boxes) {
+  for (std::size_t i = 0; i < pieces.count; ++i) {
+    const Box& b = pieces.boxes[i];
     int x0 = changes.width;
     int y0 = changes.height;
     int x1 = 0;
@@ -236,18 +270,24 @@ void UpdateGraphicsPicture(GraphicsPicture& picture, TileChanges& changes) {
   const std::uint8_t* framebuffer = Framebuffer();
   const std::array<DacEntry, 256>& dac = DacState();
   ResetChanges(changes, kScreenWidth, kScreenHeight, kGraphicsTile, kGraphicsTile);
-  // A still picture costs one comparison of the framebuffer and one of the DAC.
-  if (picture.valid && picture.dac == dac &&
+  // A still picture costs one comparison of the DAC and one of the framebuffer.
+  const bool dac_changed = !picture.valid || picture.dac != dac;
+  if (!dac_changed &&
       std::memcmp(picture.framebuffer.data(), framebuffer, picture.framebuffer.size()) == 0) {
     return;
   }
-  picture.dac = dac;
   std::array<std::uint64_t, 4> changed_colours{};
-  for (std::size_t i = 0; i < dac.size(); ++i) {
-    const std::uint32_t colour = Colour(dac[i]);
-    if (colour != picture.colours[i]) {
-      picture.colours[i] = colour;
-      changed_colours[i >> 6] |= std::uint64_t{1} << (i & 63);
+  std::array<std::uint8_t, 256> recoloured{};
+  if (dac_changed) {
+    for (std::size_t i = 0; i < dac.size(); ++i) {
+      if (picture.valid && picture.dac[i] == dac[i]) continue;
+      picture.dac[i] = dac[i];
+      const std::uint32_t colour = Colour(dac[i]);
+      if (colour != picture.colours[i]) {
+        picture.colours[i] = colour;
+        changed_colours[i >> 6] |= std::uint64_t{1} << (i & 63);
+        recoloured[i] = 1;
+      }
     }
   }
   if (!picture.valid) {
@@ -262,16 +302,7 @@ void UpdateGraphicsPicture(GraphicsPicture& picture, TileChanges& changes) {
     for (int y = 0; y < kScreenHeight; ++y) {
       NoteUses(framebuffer + y * kScreenWidth, picture.uses[static_cast<std::size_t>(y)]);
     }
-    for (int ty = 0; ty < changes.tiles_y; ++ty) {
-      for (int tx = 0; tx < changes.tiles_x; ++tx) {
-        changes.tiles[static_cast<std::size_t>(ty * changes.tiles_x + tx)] = {
-            static_cast<std::int16_t>(tx * kGraphicsTile),
-            static_cast<std::int16_t>(ty * kGraphicsTile),
-            static_cast<std::int16_t>((tx + 1) * kGraphicsTile),
-            static_cast<std::int16_t>((ty + 1) * kGraphicsTile)};
-      }
-    }
-    changes.any = true;
+    MarkEverything(changes);
     return;
   }
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -283,7 +314,7 @@ void UpdateGraphicsPicture(GraphicsPicture& picture, TileChanges& changes) {
         ((uses[0] & changed_colours[0]) | (uses[1] & changed_colours[1]) |
          (uses[2] & changed_colours[2]) | (uses[3] & changed_colours[3])) != 0;
     if (!bytes_changed && !colours_changed) continue;
-    ColourRow(row, picture.colours.data(),
+    ColourRow(row, kept, recoloured.data(), picture.colours.data(),
               picture.image.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, y,
               changes);
     if (bytes_changed) {
@@ -336,17 +367,8 @@ void UpdateTextPicture(std::int64_t frame, TextPicture& picture, TileChanges& ch
     drawn = look;
     DrawCell(i, look, picture.image.pixels.data(), changes);
   }
-  if (whole) {
-    // Every cell counts as changed, whatever its pixels were.
-    for (int i = 0; i < kTextColumns * kTextRows; ++i) {
-      const int x = i % kTextColumns * kCellWidth;
-      const int y = i / kTextColumns * kCellHeight;
-      changes.tiles[static_cast<std::size_t>(i)] = {
-          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-          static_cast<std::int16_t>(x + kCellWidth), static_cast<std::int16_t>(y + kCellHeight)};
-    }
-    changes.any = true;
-  }
+  // Drawn whole, every cell counts as changed, whatever its pixels were.
+  if (whole) MarkEverything(changes);
 }
 
 }  // namespace platform::sdl
