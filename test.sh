@@ -20,9 +20,9 @@ ctest --preset asan -j "$jobs"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
 export TSAN_OPTIONS=halt_on_error=1
-ctest --test-dir build-tsan/tests/driver -j "$jobs" --output-on-failure
-ctest --test-dir build-tsan/tests/window -j "$jobs" --output-on-failure
-ctest --test-dir build-tsan/tests/hardening -R Window -j "$jobs" --output-on-failure
+for folder in music driver hosts/sdl; do
+  ctest --test-dir build-tsan/tests/$folder -j "$jobs" --output-on-failure
+done
 
 # One whole headless run under valgrind.
 scripts/valgrind.sh build

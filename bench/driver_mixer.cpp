@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_driver_mixer.h"
+#include "music/card_mixer.h"
 
 namespace {
 
@@ -23,26 +23,26 @@ std::vector<std::uint8_t> Song() {
 
 void RenderOneSecond(benchmark::State& state) {
   static const std::vector<std::uint8_t> song = Song();
-  if (platform::MixerLoad(song.data(), song.size()) != 0) {
+  if (music::MixerLoad(song.data(), song.size()) != 0) {
     state.SkipWithError("the song in the build's bin folder does not load");
     return;
   }
-  platform::MixerConfig config;
+  music::MixerConfig config;
   config.card = static_cast<std::uint16_t>(state.range(0));
   config.speed = static_cast<std::uint16_t>(state.range(1));
   config.output_rate = kRate;
-  platform::MixerStart(config);
+  music::MixerStart(config);
   std::vector<std::int16_t> out(2 * kPull);
-  std::array<platform::TickLevels, 32> ticks{};
+  std::array<music::TickLevels, 32> ticks{};
   for (auto _ : state) {
     for (int done = 0; done < kRate; done += kPull) {
-      platform::MixerRender(out.data(), kPull, ticks.data(), static_cast<int>(ticks.size()));
+      music::MixerRender(out.data(), kPull, ticks.data(), static_cast<int>(ticks.size()));
     }
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["core_share_%"] = benchmark::Counter(
       0.01, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  platform::MixerUnload();
+  music::MixerUnload();
 }
 
 BENCHMARK(RenderOneSecond)

@@ -27,12 +27,12 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/driver/fixture_module.h"
 #include "driver/driver_calls.h"
 #include "driver/driver_loader.h"
+#include "music/native_driver.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/native_driver.h"
+#include "support/fixture_module.h"
 
 namespace {
 
@@ -152,12 +152,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "driver-sync: the song did not load (%u)\n", driver::DriverError());
     return 1;
   }
-  const platform::AudioDevice device = platform::NativeDriverOutput();
+  const platform::AudioDevice device = music::NativeDriverOutput();
   watch.rate = device.rate;
   std::printf("output: %s, %d Hz, %d frames a pull, latency %.2f ms\n",
               device.real ? "a sound device" : "no sound (pulled at the real pace)", device.rate,
               device.buffer_frames, static_cast<double>(device.latency) / 1e6);
-  platform::SetNativeDriverMonitor(Monitor);
+  music::SetNativeDriverMonitor(Monitor);
 
   // Phase 1: the level word polled finely, and as the meter reads it, once per frame.
   struct Change {
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
   meter_stats.Print("meter reading (per frame) - sound heard", 15);
 
   // Phase 2: nobody polls; the process's processor time is the audio side's.
-  platform::SetNativeDriverMonitor(nullptr);
+  music::SetNativeDriverMonitor(nullptr);
   const std::int64_t cpu_before = ProcessCpu();
   const std::int64_t wall_before = Now();
   std::this_thread::sleep_for(

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "endscreen/end_screen.h"
+#include "hosts/sdl/sdl_host.h"
 #include "platform/console.h"
-#include "platform/sdl/sdl_window.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "endscreen-timing: cannot write %s\n", trace.c_str());
     return 2;
   }
-  const int code = platform::sdl::LoaderMain(EndScreenAlone);
+  const int code = hosts::sdl::LoaderMain(EndScreenAlone);
   platform::CloseTrace();
   if (code != 0) {
     std::fprintf(stderr, "endscreen-timing: the end screen ended with %d\n", code);

@@ -9,9 +9,9 @@
 
 #include <array>
 
+#include "hosts/headless/headless.h"
 #include "picture/scroller.h"
 #include "picture/vu_meter.h"
-#include "platform/headless/headless.h"
 #include "platform/vga.h"
 
 // Heap allocations so far (counted by the operator new of picture_alloc_count.cpp).
@@ -23,7 +23,7 @@ std::array<std::uint8_t, platform::kFramebufferSize> virtual_screen{};
 
 void SetUpShow() {
   platform::ResetVga();
-  platform::headless::Configure({});
+  hosts::headless::Configure({});
   platform::SetVideoMode(platform::kGraphicsMode);
   picture::UseVirtualScreen(virtual_screen.data());
   picture::SetGlyphWidth(16);

@@ -14,12 +14,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "hosts/sdl/sdl_host.h"
 #include "picture/artwork.h"
 #include "picture/scroller.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
-#include "platform/sdl/sdl_window.h"
 #include "platform/vga.h"
 
 namespace {
@@ -91,5 +91,5 @@ void MeasureGlyphRate() {
 
 int main(int argc, char** argv) {
   if (argc > 1) seconds_to_run = std::atof(argv[1]);
-  return platform::sdl::LoaderMain(MeasureGlyphRate);
+  return hosts::sdl::LoaderMain(MeasureGlyphRate);
 }

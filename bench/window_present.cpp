@@ -14,24 +14,24 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/common/frame_changes.h"
+#include "hosts/common/frame_scaling.h"
+#include "hosts/headless/headless.h"
 #include "picture/artwork.h"
 #include "picture/scroller.h"
 #include "picture/vu_meter.h"
 #include "platform/display.h"
-#include "platform/headless/headless.h"
-#include "platform/sdl/sdl_changes.h"
-#include "platform/sdl/sdl_scale.h"
 #include "platform/vga.h"
 
 namespace {
 
-using platform::sdl::Rect;
+using hosts::Rect;
 
 std::array<std::uint8_t, platform::kFramebufferSize> virtual_screen{};
 
 void SetUpShow() {
   platform::ResetVga();
-  platform::headless::Configure({});
+  hosts::headless::Configure({});
   platform::SetVideoMode(platform::kGraphicsMode);
   std::memcpy(platform::Framebuffer(), picture::Picture(), picture::kPictureSize);
   std::memcpy(virtual_screen.data(), picture::Picture(), picture::kPictureSize);
@@ -50,23 +50,21 @@ struct Window {
   int width;
   int height;
   std::vector<std::uint32_t> pixels;
-  platform::sdl::Scaling scaling;
+  hosts::Scaling scaling;
 };
 
 Window OpenWindow(int width, int height, int source_width, int source_height) {
   Window w{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height)), {}};
-  platform::sdl::PlanScaling(source_width, source_height, platform::sdl::PictureArea(width, height),
-                             w.scaling);
+  hosts::PlanScaling(source_width, source_height, hosts::PictureArea(width, height), w.scaling);
   return w;
 }
 
 void DrawChanges(Window& window, const platform::DisplayImage& image,
-                 const platform::sdl::TileChanges& changes, std::vector<Rect>& rects) {
-  platform::sdl::ChangedRects(changes, rects);
+                 const hosts::TileChanges& changes, std::vector<Rect>& rects) {
+  hosts::ChangedRects(changes, rects);
   for (const Rect& r : rects) {
-    platform::sdl::ScaleInto(window.scaling, image.pixels.data(),
-                             platform::sdl::OutputRect(window.scaling, r), window.pixels.data(),
-                             window.width);
+    hosts::ScaleInto(window.scaling, image.pixels.data(), hosts::OutputRect(window.scaling, r),
+                     window.pixels.data(), window.width);
   }
 }
 
@@ -74,10 +72,10 @@ void BM_ShowFrame(benchmark::State& state) {
   SetUpShow();
   Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              platform::kScreenWidth, platform::kScreenHeight);
-  platform::sdl::GraphicsPicture shown;
-  platform::sdl::TileChanges changes;
+  hosts::GraphicsPicture shown;
+  hosts::TileChanges changes;
   std::vector<Rect> rects;
-  platform::sdl::UpdateGraphicsPicture(shown, changes);
+  hosts::UpdateGraphicsPicture(shown, changes);
   std::uint16_t column = 0;
   std::uint16_t level = 0;
   double drawn = 0;
@@ -94,7 +92,7 @@ void BM_ShowFrame(benchmark::State& state) {
     // As in the window, where the program sleeps between frames (caches and clocks go cold).
     if (state.range(2) != 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(2)));
     state.ResumeTiming();
-    platform::sdl::UpdateGraphicsPicture(shown, changes);
+    hosts::UpdateGraphicsPicture(shown, changes);
     DrawChanges(window, shown.image, changes, rects);
     for (const Rect& r : rects) drawn += r.w * r.h;
     benchmark::DoNotOptimize(window.pixels.data());
@@ -110,8 +108,8 @@ void BM_WholeWindow(benchmark::State& state) {
   platform::DisplayImage image;
   platform::RenderDisplay(0, image);
   for (auto _ : state) {
-    platform::sdl::ScaleInto(window.scaling, image.pixels.data(), window.scaling.area,
-                             window.pixels.data(), window.width);
+    hosts::ScaleInto(window.scaling, image.pixels.data(), window.scaling.area, window.pixels.data(),
+                     window.width);
     benchmark::DoNotOptimize(window.pixels.data());
     benchmark::ClobberMemory();
   }
@@ -120,7 +118,7 @@ void BM_WholeWindow(benchmark::State& state) {
 // The setup screen's frame when the cursor blinks: the cursor's cell drawn again and enlarged.
 void BM_TextCursorFrame(benchmark::State& state) {
   platform::ResetVga();
-  platform::headless::Configure({});
+  hosts::headless::Configure({});
   const char* line = "Select the sound card:  1. Sound Blaster  2. None";
   for (int i = 0; line[i] != '\0'; ++i) {
     platform::TextAt(10, 5 + i).character = static_cast<std::uint8_t>(line[i]);
@@ -128,14 +126,14 @@ void BM_TextCursorFrame(benchmark::State& state) {
   platform::SetCursorPosition(12, 10);
   Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              platform::kTextPixelWidth, platform::kTextPixelHeight);
-  platform::sdl::TextPicture shown;
-  platform::sdl::TileChanges changes;
+  hosts::TextPicture shown;
+  hosts::TileChanges changes;
   std::vector<Rect> rects;
   std::int64_t frame = 0;
-  platform::sdl::UpdateTextPicture(frame, shown, changes);
+  hosts::UpdateTextPicture(frame, shown, changes);
   for (auto _ : state) {
     frame += 8;  // the cursor's next phase
-    platform::sdl::UpdateTextPicture(frame, shown, changes);
+    hosts::UpdateTextPicture(frame, shown, changes);
     DrawChanges(window, shown.image, changes, rects);
     benchmark::DoNotOptimize(window.pixels.data());
     benchmark::ClobberMemory();

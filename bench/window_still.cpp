@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/sdl/sdl_host.h"
 #include "picture/artwork.h"
 #include "picture/scroller.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/sdl/sdl_window.h"
 #include "platform/vga.h"
 
 namespace {
@@ -34,5 +34,5 @@ int main(int argc, char** argv) {
     still_for = static_cast<platform::Ticks>(std::atof(argv[1]) *
                                              static_cast<double>(platform::kTicksPerSecond));
   }
-  return platform::sdl::LoaderMain(StillPicture);
+  return hosts::sdl::LoaderMain(StillPicture);
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/driver_scramble.h"
+#include "driver/driver_file.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 

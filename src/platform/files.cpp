@@ -1,16 +1,20 @@
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 namespace platform {
 namespace {
 
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 std::vector<std::string> data_directories = {"."};
-int open_fd = -1;
+std::unique_ptr<std::FILE, FileCloser> open_file;
 std::string opened_path;
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
@@ -22,25 +26,26 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 }
 
 // Opens a path for reading; a folder is refused the way DOS refuses it, and so is anything else
-// that is not a plain file (a pipe or a terminal would block the open or the reads for ever).
-int OpenForReading(const std::string& path, int& error) {
-  int fd;
+// that is not a plain file (a pipe or a terminal would block the open or the reads for ever), so
+// the kind of file is looked at before it is opened.
+std::FILE* OpenForReading(const std::string& path, int& error) {
+  std::error_code status_error;
+  const std::filesystem::file_status status = std::filesystem::status(path, status_error);
+  if (status_error) {
+    error = status_error.value();
+    return nullptr;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = std::filesystem::is_directory(status) ? EISDIR : EACCES;
+    return nullptr;
+  }
+  std::FILE* f;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat st {};
-  const bool stated = ::fstat(fd, &st) == 0;
-  if (!stated || !S_ISREG(st.st_mode)) {
-    error = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+    errno = 0;
+    f = std::fopen(path.c_str(), "rbe");
+  } while (f == nullptr && errno == EINTR);
+  if (f == nullptr) error = errno;
+  return f;
 }
 
 }  // namespace
@@ -118,22 +123,28 @@ const std::vector<std::string>& DataDirectories() {
 std::string ResolveDataFile(std::string_view name) {
   for (const std::string& folder : data_directories) {
     const std::string path = JoinPath(folder, name);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return path;
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) return path;
   }
   return JoinPath(data_directories.front(), name);
 }
 
+std::string ExecutableDirectory() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !exe.has_parent_path()) return "";
+  return exe.parent_path().string();
+}
+
 std::uint16_t OpenDataFile(std::string_view name) {
-  if (open_fd >= 0) return kErrorTooManyOpenFiles;
+  if (open_file) return kErrorTooManyOpenFiles;
   int first_error = 0;
   std::string first_path;
   for (const std::string& folder : data_directories) {
     const std::string path = JoinPath(folder, name);
     int error = 0;
-    const int fd = OpenForReading(path, error);
-    if (fd >= 0) {
-      open_fd = fd;
+    if (std::FILE* f = OpenForReading(path, error)) {
+      open_file.reset(f);
       opened_path = path;
       return 0;
     }
@@ -153,16 +164,15 @@ std::uint16_t OpenDataFile(std::string_view name) {
 
 std::uint16_t ReadDataBlock(std::uint8_t* buffer, std::uint16_t n, std::uint16_t* count) {
   if (count) *count = 0;
-  if (open_fd < 0) return kErrorFileNotOpen;
+  if (!open_file) return kErrorFileNotOpen;
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::read(open_fd, buffer + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno);
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
+    const std::size_t r = std::fread(buffer + got, 1, n - got, open_file.get());
+    got += r;
+    if (r > 0) continue;
+    if (!std::ferror(open_file.get())) break;  // the end of the file
+    if (errno != EINTR) return DosErrorFromErrno(errno != 0 ? errno : EIO);
+    std::clearerr(open_file.get());
   }
   if (count) {
     *count = static_cast<std::uint16_t>(got);
@@ -172,9 +182,8 @@ std::uint16_t ReadDataBlock(std::uint8_t* buffer, std::uint16_t n, std::uint16_t
 }
 
 std::uint16_t CloseDataFile() {
-  if (open_fd < 0) return kErrorInvalidHandle;
-  const int r = ::close(open_fd);
-  open_fd = -1;
+  if (!open_file) return kErrorInvalidHandle;
+  const int r = std::fclose(open_file.release());
   return r == 0 ? 0 : DosErrorFromErrno(errno);
 }
 

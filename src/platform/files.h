@@ -31,6 +31,9 @@ const std::vector<std::string>& DataDirectories();
 // The path a data file name resolves to (the first folder holding it, else the first folder).
 std::string ResolveDataFile(std::string_view name);
 
+// The folder of the running program's executable; empty when it cannot be told.
+std::string ExecutableDirectory();
+
 std::uint16_t OpenDataFile(std::string_view name);
 // Reads n bytes. With count, the number read is stored and a short read is no error; without,
 // fewer than n bytes give 100.

@@ -1,8 +1,6 @@
 #include "platform/keyboard.h"
 
 #include <array>
-#include <iterator>
-#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -45,20 +43,6 @@ bool PressKey(KeyStroke key) {
 void PressCtrlBreak() {
   keyboard.head = keyboard.tail = 0;
   keyboard.break_pending = true;
-}
-
-std::uint8_t ScanCodeForCharacter(char c) {
-  static constexpr std::string_view kRows[] = {
-      // Each string lists the characters of consecutive scan codes from its start code.
-      "1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",  "\\zxcvbnm,./",
-      "!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-  static constexpr std::uint8_t kStart[] = {0x02, 0x10, 0x1E, 0x2B, 0x02, 0x10, 0x1E, 0x2B};
-  if (c == ' ') return 0x39;
-  for (std::size_t r = 0; r < std::size(kRows); ++r) {
-    const std::size_t at = kRows[r].find(c);
-    if (at != std::string_view::npos) return static_cast<std::uint8_t>(kStart[r] + at);
-  }
-  return 0;
 }
 
 bool BreakPending() {

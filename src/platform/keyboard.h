@@ -18,9 +18,6 @@ bool PressKey(KeyStroke key);
 // Ctrl-Break: empties the buffer and marks a break pending.
 void PressCtrlBreak();
 
-// The scan code (set 1, US layout) of the key that types a printable ASCII character; 0 if none.
-std::uint8_t ScanCodeForCharacter(char c);
-
 bool BreakPending();
 int KeysBuffered();
 void ResetKeyboard();

@@ -28,7 +28,4 @@ void TraceDriver(std::string_view op, std::initializer_list<long> args,
 void TraceLevel(int channel, std::uint16_t value);
 void TraceExit(int code);
 
-// CP437 byte to UTF-8 (the display's glyphs: 00h is a blank, 01h a smiling face, ...).
-std::string Cp437ToUtf8(std::string_view cp437);
-
 }  // namespace platform

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "driver/driver_calls.h"
-#include "driver_test_support.h"
-#include "fixture_module.h"
+#include "support/driver_fixture.h"
+#include "support/fixture_module.h"
 
 namespace driver_test {
 namespace {
@@ -63,7 +63,7 @@ TEST_F(CallsTest, WithoutADriverNothingIsCalledAndEveryLevelIsZero) {
   driver::LoadModule(kSongName);
   EXPECT_EQ(DriverError(), 0);
   driver::StartMusic();
-  EXPECT_FALSE(platform::NativeDriverPlaying());
+  EXPECT_FALSE(music::NativeDriverPlaying());
   for (std::uint16_t c = 0; c <= 5; ++c) EXPECT_EQ(ChannelLevel(c), 0);
   driver::StopMusic();
   driver::DriverDone();
@@ -96,7 +96,7 @@ TEST_F(CallsTest, SongLoadFailuresAreKeptAndSilenceTheMusic) {
   const Case cases[] = {{"missing.dat", 2},
                         {"plain.dat/VORN2_1.dat", 3},
                         {"folder.dat", 5},
-                        {"text.dat", platform::kSongNotAModule},
+                        {"text.dat", music::kSongNotAModule},
                         {kSongName, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.song);
@@ -107,9 +107,9 @@ TEST_F(CallsTest, SongLoadFailuresAreKeptAndSilenceTheMusic) {
     EXPECT_EQ(DriverError(), c.error);
     EXPECT_EQ(platform::SongLoadError(), c.error);
     driver::StartMusic();
-    EXPECT_EQ(platform::NativeDriverPlaying(), c.error == 0);
+    EXPECT_EQ(music::NativeDriverPlaying(), c.error == 0);
     driver::StopMusic();
-    EXPECT_FALSE(platform::NativeDriverPlaying());
+    EXPECT_FALSE(music::NativeDriverPlaying());
     driver::DriverDone();
     driver::FreeDriver();
   }
@@ -119,9 +119,9 @@ TEST_F(CallsTest, SongLoadFailuresAreKeptAndSilenceTheMusic) {
 // nothing.
 TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRun) {
   Write(kSongName, QuietSong());
-  const platform::NativeDriverImage native = platform::BuildNativeDriverImage();
+  const music::NativeDriverImage native = music::BuildNativeDriverImage();
   auto with = [&](auto change) {
-    platform::NativeDriverImage image = native;
+    music::NativeDriverImage image = native;
     change(image);
     return DriverFile(image.entries, image.bytes);
   };
@@ -167,7 +167,7 @@ TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRun) {
     driver::DriverInit();
     driver::LoadModule(kSongName);
     EXPECT_EQ(DriverError(), platform::kDriverNotRecognised);
-    EXPECT_FALSE(platform::NativeDriverPlaying());
+    EXPECT_FALSE(music::NativeDriverPlaying());
     // Called directly, no such entry runs anything.
     for (std::size_t entry = c.whole_image ? 1 : 2; entry <= (c.whole_image ? 5u : 2u); ++entry) {
       const platform::DriverReturn r = platform::CallDriver(
@@ -175,7 +175,7 @@ TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRun) {
           driver::DriverEntryTable()[6], driver::NameBuffer());
       EXPECT_TRUE(r.carry) << entry;
       EXPECT_EQ(r.ax, platform::kDriverNotRecognised) << entry;
-      EXPECT_FALSE(platform::NativeDriverPlaying()) << entry;
+      EXPECT_FALSE(music::NativeDriverPlaying()) << entry;
     }
     driver::FreeDriver();
   }
@@ -184,7 +184,7 @@ TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRun) {
 // DriverBlock may lie behind the loaded bytes, up to the block's last 20 bytes.
 TEST_F(CallsTest, ABlockAtTheEndOfTheImageWorks) {
   Write(kSongName, QuietSong());
-  platform::NativeDriverImage image = platform::BuildNativeDriverImage();
+  music::NativeDriverImage image = music::BuildNativeDriverImage();
   image.entries[6] = 39980;
   image.bytes[10] = 0x2C;
   image.bytes[11] = 0x9C;
@@ -194,7 +194,7 @@ TEST_F(CallsTest, ABlockAtTheEndOfTheImageWorks) {
   driver::LoadModule(kSongName);
   ASSERT_EQ(DriverError(), 0);
   driver::StartMusic();
-  platform::headless::AudioAdvanceToFrame(10);
+  hosts::headless::AudioAdvanceToFrame(10);
   EXPECT_EQ(ChannelLevel(1), 32);
   EXPECT_EQ(block[12], 32);
   driver::StopMusic();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <numeric>
 
-#include "driver_test_support.h"
+#include "support/driver_fixture.h"
 
 namespace driver_test {
 namespace {
@@ -90,11 +90,11 @@ TEST_F(LoaderTest, PreparedImagesComeBackAsTheyWere) {
 TEST_F(LoaderTest, TheBuiltDriverFileHoldsTheNativeDriver) {
   platform::SetDataDirectories({VORN_BIN_DIR});
   LoadDriver(kDriverName);
-  const platform::NativeDriverImage native = platform::BuildNativeDriverImage();
+  const music::NativeDriverImage native = music::BuildNativeDriverImage();
   ASSERT_EQ(DriverImageLength(), native.bytes.size());
   EXPECT_TRUE(std::equal(native.bytes.begin(), native.bytes.end(), DriverImage()));
   EXPECT_EQ(DriverEntryTable(), native.entries);
-  EXPECT_TRUE(platform::IdentifyNativeDriver(DriverImage(), DriverImageLength()).has_value());
+  EXPECT_TRUE(music::IdentifyNativeDriver(DriverImage(), DriverImageLength()).has_value());
 }
 
 TEST_F(LoaderTest, FailuresStopTheProgramWithTheirCodes) {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver_test_support.h"
-#include "fixture_module.h"
+#include "hosts/headless/headless_audio.h"
+#include "music/card_mixer.h"
 #include "platform/clock.h"
-#include "platform/headless/headless_audio.h"
-#include "platform/native_driver_mixer.h"
+#include "support/driver_fixture.h"
+#include "support/fixture_module.h"
 
 namespace driver_test {
 namespace {
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> SteppedSong() {
 
 std::array<long, 4> SteppedVolumes(double song_seconds) {
   const int row =
-      static_cast<int>(song_seconds / RowSeconds(platform::MixingRate(60))) % kRowsPerPattern;
+      static_cast<int>(song_seconds / RowSeconds(music::MixingRate(60))) % kRowsPerPattern;
   const long base = (row / 8) % 2 == 0 ? 8 : 40;
   return {base, base + 8, base + 16, base + 24};
 }
@@ -199,11 +199,9 @@ TEST(DriverShow, TheMeterReadsTheVolumesBeingHeard) {
     // The sound heard at the start of the frame the meter is lit in.
     const auto first = static_cast<std::int64_t>(std::floor(started * 48000));
     const std::int64_t frame = platform::FramesBegun(std::llround(ev.at("t").number * 1e9)) - 1;
-    const double heard =
-        static_cast<double>(platform::headless::AudioFramesAt(frame) - first) / 48000;
-    const double in_row = std::fmod(heard, RowSeconds(platform::MixingRate(60)));
-    if (heard < 0 || in_row < 0.002 || in_row > RowSeconds(platform::MixingRate(60)) - 0.002)
-      continue;
+    const double heard = static_cast<double>(hosts::headless::AudioFramesAt(frame) - first) / 48000;
+    const double in_row = std::fmod(heard, RowSeconds(music::MixingRate(60)));
+    if (heard < 0 || in_row < 0.002 || in_row > RowSeconds(music::MixingRate(60)) - 0.002) continue;
     EXPECT_EQ(frame_levels, SteppedVolumes(heard)) << "at " << ev.at("t").number;
     ++checked;
   }

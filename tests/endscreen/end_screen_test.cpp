@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "endscreen/end_screen.h"
+#include "hosts/headless/headless.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/headless/headless.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
@@ -67,7 +68,7 @@ class EndScreenMachine : public ::testing::Test {
   void SetUp() override {
     platform::ResetVga();
     platform::ResetKeyboard();
-    platform::headless::Configure({});
+    hosts::headless::Configure({});
     platform::SetVideoMode(platform::kTextMode);
     platform::StartConsole();
   }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/driver_file.h"
 #include "driver/driver_loader.h"
-#include "driver/driver_scramble.h"
 #include "driver_fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

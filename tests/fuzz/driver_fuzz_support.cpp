@@ -10,12 +10,12 @@
 
 #include "driver/driver_calls.h"
 #include "driver/driver_loader.h"
+#include "hosts/headless/headless.h"
+#include "music/native_driver.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
-#include "platform/native_driver.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
 
@@ -75,7 +75,7 @@ DriverLife RunDriverLife(std::uint16_t card, std::uint16_t speed, int frames, bo
   platform::SetMemoryBudget(platform::kDefaultMemoryBudget);
   platform::ResetVga();
   platform::ResetKeyboard();
-  platform::headless::Configure({});
+  hosts::headless::Configure({});
   const int saved_stderr = quiet ? ::dup(2) : -1;
   if (quiet) {
     const int devnull = ::open("/dev/null", O_WRONLY);
@@ -91,7 +91,7 @@ DriverLife RunDriverLife(std::uint16_t card, std::uint16_t speed, int frames, bo
   // A run-time error ends the program without giving the image back; the process would end
   // there, and the next run here must start from nothing.
   driver::FreeDriver();
-  if (driver::DriverLoaded() || platform::NativeDriverPlaying()) __builtin_trap();
+  if (driver::DriverLoaded() || music::NativeDriverPlaying()) __builtin_trap();
   life.song_error = driver::DriverError();
   life.loudest = run_loudest;
   return life;

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/headless/key_script.h"
+#include "hosts/headless/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
-  const auto result = platform::headless::ParseKeyScript(script);
+  const auto result = hosts::headless::ParseKeyScript(script);
   if (result.error.empty()) {
     for (const auto& key : result.keys) {
       if (key.token.empty() || key.time < 0) __builtin_trap();

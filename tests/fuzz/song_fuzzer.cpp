@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/driver_scramble.h"
+#include "driver/driver_file.h"
 #include "driver_fuzz_support.h"
-#include "platform/native_driver_image.h"
+#include "music/driver_image.h"
 
 namespace {
 
@@ -57,14 +57,8 @@ void NoteWhatTheLibrarySaw(const std::uint8_t* data, std::size_t size,
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vorn_fuzz::StartMachine();
-  platform::NativeDriverImage image = platform::BuildNativeDriverImage();
-  std::vector<std::uint8_t> file;
-  for (const std::uint16_t offset : image.entries) {
-    file.push_back(static_cast<std::uint8_t>(offset & 0xFF));
-    file.push_back(static_cast<std::uint8_t>(offset >> 8));
-  }
-  driver::ScrambleImage(image.bytes.data(), image.bytes.size());
-  file.insert(file.end(), image.bytes.begin(), image.bytes.end());
+  const music::NativeDriverImage image = music::BuildNativeDriverImage();
+  const std::vector<std::uint8_t> file = driver::MakeDriverFile(image.entries, image.bytes);
   vorn_fuzz::PutDataFile("VORN2_2.dat", file.data(), file.size());
   return 0;
 }

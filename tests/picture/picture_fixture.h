@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless.h"
 #include "picture/artwork.h"
 #include "picture/scroller.h"
 #include "platform/clock.h"
-#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
@@ -32,7 +32,7 @@ class PictureMachine : public ::testing::Test {
   void SetUp() override {
     platform::ResetVga();
     platform::ResetKeyboard();
-    platform::headless::Configure({});
+    hosts::headless::Configure({});
     platform::SetVideoMode(platform::kGraphicsMode);
     picture::UseArtwork(nullptr);
     virtual_screen_.fill(0);

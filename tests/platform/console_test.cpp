@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "machine_fixture.h"
 #include "platform/console.h"
 #include "platform/vga.h"
+#include "support/machine.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "machine_fixture.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "support/capture_run.h"
+#include "support/machine.h"
 
 namespace {
 

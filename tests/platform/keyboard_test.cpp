@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "machine_fixture.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 #include "platform/vga.h"
+#include "support/machine.h"
 
 namespace {
 
 using namespace platform;
 
 using KeyboardTest = MachineTest;
+using vorn_test::ExitCodeOf;
 
 TEST_F(KeyboardTest, TheBufferHoldsFifteenKeysAndDropsTheRest) {
   for (int i = 0; i < 20; ++i) PressKey({static_cast<std::uint8_t>('a' + i), 0x1E});

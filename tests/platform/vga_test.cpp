@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "machine_fixture.h"
 #include "platform/vga.h"
+#include "support/machine.h"
 
 namespace {
 

@@ -4,22 +4,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/driver_scramble.h"
-#include "platform/native_driver_image.h"
+#include "driver/driver_file.h"
+#include "music/driver_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: make-driver-file OUTPUT\n", stderr);
     return 2;
   }
-  platform::NativeDriverImage image = platform::BuildNativeDriverImage();
-  std::vector<std::uint8_t> file;
-  for (const std::uint16_t offset : image.entries) {
-    file.push_back(static_cast<std::uint8_t>(offset & 0xFF));
-    file.push_back(static_cast<std::uint8_t>(offset >> 8));
-  }
-  driver::ScrambleImage(image.bytes.data(), image.bytes.size());
-  file.insert(file.end(), image.bytes.begin(), image.bytes.end());
+  const music::NativeDriverImage image = music::BuildNativeDriverImage();
+  const std::vector<std::uint8_t> file = driver::MakeDriverFile(image.entries, image.bytes);
 
   std::FILE* out = std::fopen(argv[1], "wb");
   if (!out) {

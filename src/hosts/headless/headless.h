@@ -1,0 +1,34 @@
+// The headless backend: virtual time that moves only when the program waits, keys from a
+// script, and what the capture runner writes (frames, screens, summary).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hosts/headless/key_script.h"
+#include "platform/clock.h"
+
+namespace hosts::headless {
+
+struct CaptureOptions {
+  std::vector<ScriptKey> keys;
+  platform::Ticks max_time = 600 * platform::kTicksPerSecond;
+  std::string out_dir;                                        // empty: no outputs
+  std::vector<std::pair<std::int64_t, std::int64_t>> frames;  // retrace ranges to save as PNG
+  std::string trace_path;                                     // for messages; empty: no trace
+};
+
+// Sets up a run (before the program starts).
+void Configure(const CaptureOptions& options);
+
+// SIGINT, SIGTERM and SIGHUP end a run at the next wait, with exit code 128 + the signal and
+// the summary written.
+void CatchSignals();
+int PendingSignal();
+
+// The retraces begun so far (for the summary).
+std::int64_t RetracesSoFar();
+
+}  // namespace hosts::headless

@@ -1,0 +1,198 @@
+// The window's events and keys: key presses become the PC keys they stand for, the window's own
+// keys act on the window, a close request ends the program, and the signals the loader answers
+// are taken at the next look.
+#include "hosts/sdl/sdl_events.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <string>
+
+#include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_window.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/pc_keys.h"
+#include "platform/runtime.h"
+
+namespace hosts::sdl {
+namespace {
+
+// The window's events are looked at no more often than this: every other frame (each look costs
+// calls on the display server's connection, and the program wakes at least once a frame). A key
+// is thus seen within 30 ms of its press.
+constexpr platform::Ticks kEventInterval = 25 * platform::kTicksPerMs;
+
+// Raised by the signal handlers, looked at by the next look at the events.
+volatile std::sig_atomic_t interrupt_signalled = 0;
+volatile std::sig_atomic_t ending_signal = 0;
+
+// What a text event that follows a key press belongs to.
+enum class TextFor {
+  kNothing,  // no key press waits for one: its characters take their US scan codes
+  kKey,      // the key just pressed types it: the first character takes that key's scan code
+  kDrop,     // the key just pressed was entered (or ignored) as it stands
+};
+
+struct Events {
+  platform::Ticks seen_at = -kEventInterval;
+  bool key_delivered = false;
+  bool close_ends_program = true;
+  bool closed = false;
+  TextFor text_for = TextFor::kNothing;
+  std::uint8_t text_scan = 0;
+};
+
+Events state;
+
+void OnSignal(int signal) {
+  if (signal == SIGINT) {
+    interrupt_signalled = 1;
+  } else {
+    ending_signal = signal;
+  }
+}
+
+void Deliver(platform::KeyStroke stroke) {
+  platform::PressKey(stroke);
+  state.key_delivered = true;
+}
+
+void CloseRequested() {
+  if (state.close_ends_program) platform::EndProgram(255, platform::EndReason::kWindowClosed);
+  state.closed = true;
+  state.key_delivered = true;
+}
+
+bool TextEventNext() {
+  SDL_Event next;
+  return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+         next.type == SDL_TEXTINPUT;
+}
+
+void OnKeyDown(const SDL_KeyboardEvent& key) {
+  auto modifiers = static_cast<std::uint16_t>(key.keysym.mod);
+  // Where the right Alt key is the layout's AltGr, a key it modifies types a character.
+  if ((modifiers & KMOD_RALT) != 0 && (modifiers & (KMOD_LALT | KMOD_CTRL)) == 0 &&
+      TextEventNext()) {
+    modifiers = static_cast<std::uint16_t>(modifiers & ~KMOD_RALT);
+  }
+  const KeyAction action = TranslateKeyDown(key.keysym.scancode, key.keysym.sym, modifiers);
+  state.text_for = TextFor::kDrop;
+  switch (action.kind) {
+    case KeyAction::Kind::kNone:
+      break;
+    case KeyAction::Kind::kStroke:
+      Deliver(action.stroke);
+      break;
+    case KeyAction::Kind::kAwaitText:
+      state.text_for = TextFor::kKey;
+      state.text_scan = action.stroke.scan;
+      break;
+    case KeyAction::Kind::kBreak:
+      platform::PressCtrlBreak();
+      state.key_delivered = true;
+      break;
+    case KeyAction::Kind::kToggleFullscreen:
+      if (key.repeat == 0) ToggleFullscreen();
+      break;
+  }
+}
+
+void OnText(const char* utf8) {
+  const TextFor text_for = state.text_for;
+  state.text_for = TextFor::kNothing;
+  if (text_for == TextFor::kDrop) return;
+  const std::string characters = platform::Utf8ToCp437(utf8);
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const char c = characters[i];
+    const std::uint8_t scan =
+        i == 0 && text_for == TextFor::kKey ? state.text_scan : platform::ScanCodeForCharacter(c);
+    Deliver({static_cast<std::uint8_t>(c), scan});
+  }
+}
+
+void OnWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      CloseRequested();
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      RedrawWindow();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void Pump(platform::Ticks now) {
+  if (ending_signal != 0) {
+    const int signal = ending_signal;
+    platform::EndProgram(128 + signal, platform::EndReason::kSignal);
+  }
+  if (interrupt_signalled != 0) {
+    interrupt_signalled = 0;
+    platform::PressCtrlBreak();
+    state.key_delivered = true;
+  }
+  if (now - state.seen_at < kEventInterval) return;
+  state.seen_at = now;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        CloseRequested();
+        break;
+      case SDL_WINDOWEVENT:
+        OnWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+        OnKeyDown(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        OnText(event.text.text);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        RedrawWindow();
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        RendererReset();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a signal ends the sleep at once
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+void ForgetKeyDelivered() {
+  state.key_delivered = false;
+}
+
+bool KeyDelivered() {
+  return state.key_delivered;
+}
+
+void SetCloseEndsProgram(bool ends) {
+  state.close_ends_program = ends;
+}
+
+bool CloseWasRequested() {
+  return state.closed;
+}
+
+}  // namespace hosts::sdl

@@ -1,0 +1,27 @@
+// The window's events: keys into the keyboard buffer, the window's own keys, close requests and
+// the signals the loader answers.
+#pragma once
+
+#include "platform/clock.h"
+
+namespace hosts::sdl {
+
+// SIGINT counts as Ctrl-Break; SIGTERM and SIGHUP end the program at once with 128 + the signal.
+// The handlers only raise flags that the next look at the events takes.
+void CatchSignals();
+
+// Takes what happened since the last look: signals, then the window's events (looked at no more
+// often than every other frame).
+void Pump(platform::Ticks now);
+
+// Whether a key (or a Ctrl-Break, or a close request that did not end the program) was delivered
+// since ForgetKeyDelivered.
+void ForgetKeyDelivered();
+bool KeyDelivered();
+
+// Whether closing the window ends the program at once (255), as it does but while a run-time
+// error report stands; and whether a close was asked for meanwhile.
+void SetCloseEndsProgram(bool ends);
+bool CloseWasRequested();
+
+}  // namespace hosts::sdl

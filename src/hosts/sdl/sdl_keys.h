@@ -1,0 +1,35 @@
+// The window's keys as the PC keyboard gives them: the scan code (set 1) of the physical key,
+// and the BIOS's buffer entry for the key with the modifiers held (the platform's PC keys).
+// Printable characters come from the host keyboard layout through SDL's text events.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/keyboard.h"
+
+namespace hosts::sdl {
+
+// What a key press in the window does.
+struct KeyAction {
+  enum class Kind {
+    kNone,              // nothing enters the buffer (a modifier alone, an unknown key)
+    kStroke,            // `stroke` enters the buffer
+    kAwaitText,         // the character comes with the text event that follows; `stroke.scan`
+                        // is the scan code it takes
+    kBreak,             // Ctrl-Break
+    kToggleFullscreen,  // Alt+Enter: the window's own, not the program's
+  };
+  Kind kind = Kind::kNone;
+  platform::KeyStroke stroke;
+};
+
+// The scan code of set 1 that the physical key sends (its make code, without the E0h prefix of
+// the grey keys); 0 for keys the PC keyboard does not have.
+std::uint8_t Set1ScanCode(SDL_Scancode scancode);
+
+// A key press: its physical key, its meaning in the host layout and the modifiers held.
+KeyAction TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers);
+
+}  // namespace hosts::sdl

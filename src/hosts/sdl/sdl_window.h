@@ -1,0 +1,25 @@
+// The window and its drawing.
+#pragma once
+
+#include "platform/clock.h"
+
+namespace hosts::sdl {
+
+// Opens the window (SDL's video and events only) and starts the clock. Without a display,
+// writes one line saying so to standard error and returns false.
+bool OpenWindow();
+bool WindowOpen();
+// Closes the window and SDL (at the program's end).
+void CloseWindow();
+
+// Shows the frame running at `now` when it begins (only the newest one, however many began
+// since the last look), or when the window must be drawn again.
+void PresentIfDue(platform::Ticks now);
+// The window must be drawn whole again (exposed, resized, its render targets lost).
+void RedrawWindow();
+// The renderer lost its textures: everything is made and drawn again.
+void RendererReset();
+// Alt+Enter: fullscreen on the desktop's resolution, or back to the window.
+void ToggleFullscreen();
+
+}  // namespace hosts::sdl

@@ -1,0 +1,268 @@
+// vorn-loader in a real window: a virtual X server (Xvfb) per test, keys typed with xdotool,
+// screenshots taken with ImageMagick's import and kept in the test output folder (window/).
+// The picture in the window is checked against the frame vorn-capture renders for the same keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/capture_run.h"
+#include "support/processes.h"
+#include "support/virtual_display.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn_test::Image;
+
+std::string OutputFolder(const std::string& name) {
+  return vorn_test::FreshDirectory("window/" + name);
+}
+
+// vorn-loader started on a display, its standard output and error going to files in `folder`.
+std::unique_ptr<vorn_test::Background> StartLoader(const std::string& display,
+                                                   const std::string& folder,
+                                                   const std::string& loader = VORN_LOADER,
+                                                   const std::string& cwd = VORN_BIN_DIR) {
+  return std::make_unique<vorn_test::Background>(
+      std::vector<std::string>{loader}, folder,
+      vorn_test::Launch{vorn_test::WindowEnvironment(display), cwd});
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!vorn_test::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    display_.emplace();
+    ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
+  }
+
+  vorn_test::ProcessResult Run(std::vector<std::string> argv) {
+    return vorn_test::OnDisplay(display_->Name(), std::move(argv));
+  }
+
+  // The loader's window, once it has appeared (and has the focus).
+  std::string WaitForWindow(vorn_test::Background& loader) {
+    return vorn_test::WaitForWindow(display_->Name(), loader);
+  }
+
+  void Type(const std::vector<std::string>& keys) { vorn_test::TypeKeys(display_->Name(), keys); }
+
+  std::optional<Image> Screenshot(const std::string& window, const std::string& path) {
+    Run({"import", "-window", window, "PNG24:" + path});
+    return vorn_test::ReadPng(path);
+  }
+
+  std::optional<vorn_test::VirtualDisplay> display_;
+};
+
+const std::vector<std::string> kSetupKeys = {"1", "1", "1", "4"};
+
+struct Area {
+  int x, y, w, h;
+};
+
+// The picture's logo panel in a screenshot, where the display fills `area`, matches the frame
+// vorn-capture rendered: each panel pixel whose neighbours share its colour is compared at
+// its centre in the screenshot. Outside the area the screenshot is black.
+void ExpectPicture(const Image& shot, Area area, const Image& frame, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(frame.width, 320);
+  ASSERT_EQ(frame.height, 200);
+  int compared = 0;
+  int matching = 0;
+  for (int y = 11; y < 166; ++y) {
+    for (int x = 21; x < 273; ++x) {
+      const std::uint32_t colour = frame.At(x, y);
+      bool flat = true;
+      for (int dy = -1; dy <= 1 && flat; ++dy) {
+        for (int dx = -1; dx <= 1 && flat; ++dx) flat = frame.At(x + dx, y + dy) == colour;
+      }
+      if (!flat) continue;
+      const int sx = area.x + (2 * x + 1) * area.w / 640;
+      const int sy = area.y + (2 * y + 1) * area.h / 400;
+      const std::uint32_t seen = shot.At(sx, sy);
+      bool close = true;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((colour >> shift) & 0xFF);
+        const int b = static_cast<int>((seen >> shift) & 0xFF);
+        close = close && std::abs(a - b) <= 12;
+      }
+      ++compared;
+      matching += close ? 1 : 0;
+    }
+  }
+  EXPECT_GT(compared, 5000);
+  EXPECT_GE(matching, compared * 95 / 100) << matching << " of " << compared << " match";
+  // The bars beside or above and below the 4:3 area.
+  int lit_outside = 0;
+  for (int y = 0; y < shot.height; y += 4) {
+    for (int x = 0; x < shot.width; x += 4) {
+      const bool inside = x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
+      if (!inside && shot.At(x, y) != 0) ++lit_outside;
+    }
+  }
+  EXPECT_EQ(lit_outside, 0);
+}
+
+// The show's frame once the picture has faded in, rendered headless.
+std::optional<Image> ReferenceFrame() {
+  const auto run = vorn_test::RunCapture("window/reference",
+                                         {"--keys", "1 1 1 4 @12s Space", "--frames", "700"});
+  if (run.process.exit_code != 0) return std::nullopt;
+  return vorn_test::ReadFrame(run.out_dir, 700);
+}
+
+TEST_F(WindowTest, ShowsThePictureAt4To3AndEndsOnAKey) {
+  const std::optional<Image> frame = ReferenceFrame();
+  ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
+  const std::string folder = OutputFolder("show");
+  const auto loader = StartLoader(display_->Name(), folder);
+  const std::string window = WaitForWindow(*loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
+  Screenshot("root", folder + "/setup.png");
+  Type(kSetupKeys);
+  std::this_thread::sleep_for(6s);
+
+  const auto shown = Screenshot("root", folder + "/show.png");
+  ASSERT_TRUE(shown);
+  // The 960x720 window stands centred on the 1280x1024 screen.
+  ExpectPicture(*shown, {160, 152, 960, 720}, *frame, "the window as it opens");
+
+  // Alt+Enter is the window's own: the show goes on.
+  Type({"alt+Return", "alt+Return"});
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(loader->Running());
+  const auto window_shot = Screenshot(window, folder + "/after_alt_enter.png");
+  ASSERT_TRUE(window_shot);
+  ExpectPicture(*window_shot, {0, 0, window_shot->width, window_shot->height}, *frame,
+                "after Alt+Enter twice");
+
+  // A wide window shows the picture pillarboxed.
+  Run({"xdotool", "windowmove", window, "0", "0"});
+  Run({"xdotool", "windowsize", window, "1200", "600"});
+  std::this_thread::sleep_for(800ms);
+  const auto wide = Screenshot(window, folder + "/wide.png");
+  ASSERT_TRUE(wide);
+  ASSERT_EQ(wide->width, 1200);
+  ASSERT_EQ(wide->height, 600);
+  ExpectPicture(*wide, {200, 0, 800, 600}, *frame, "in a 1200x600 window");
+
+  Type({"space"});
+  std::this_thread::sleep_for(5s);
+  Screenshot("root", folder + "/end_screen.png");
+  const std::optional<int> code = loader->Wait(60);
+  ASSERT_TRUE(code) << "still running a minute after the key";
+  EXPECT_EQ(*code, 0) << loader->Err();
+}
+
+// Ways of ending the program early, at the setup screen or during the show.
+struct Ending {
+  const char* name;
+  bool in_show;
+  enum class How { kCloseWindow, kCtrlC, kSignal } how;
+  int signal;
+  int exit_code;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
+
+class WindowEndingTest : public WindowTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(WindowEndingTest, EndsWithItsExitCode) {
+  const Ending& ending = GetParam();
+  const std::string folder = OutputFolder(ending.name);
+  const auto loader = StartLoader(display_->Name(), folder);
+  const std::string window = WaitForWindow(*loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
+  if (ending.in_show) {
+    Type(kSetupKeys);
+    std::this_thread::sleep_for(2s);
+  }
+  Screenshot("root", folder + "/before.png");
+  switch (ending.how) {
+    case Ending::How::kCloseWindow:
+      ASSERT_TRUE(vorn_test::RequestWindowClose(display_->Name(), std::stoul(window)));
+      break;
+    case Ending::How::kCtrlC:
+      Type({"ctrl+c"});
+      break;
+    case Ending::How::kSignal:
+      loader->Signal(ending.signal);
+      break;
+  }
+  const std::optional<int> code = loader->Wait(60);
+  ASSERT_TRUE(code) << "still running a minute later";
+  EXPECT_EQ(*code, ending.exit_code) << loader->Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowEndingTest,
+    ::testing::Values(Ending{"CloseAtSetup", false, Ending::How::kCloseWindow, 0, 255},
+                      Ending{"CloseDuringShow", true, Ending::How::kCloseWindow, 0, 255},
+                      Ending{"CtrlCDuringShow", true, Ending::How::kCtrlC, 0, 255},
+                      Ending{"SigintAtSetup", false, Ending::How::kSignal, SIGINT, 255},
+                      Ending{"SigtermDuringShow", true, Ending::How::kSignal, SIGTERM, 143},
+                      Ending{"SighupAtSetup", false, Ending::How::kSignal, SIGHUP, 129}),
+    [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
+
+// A run-time error stands in the window until a key is pressed; the program then ends with the
+// error's code. The loader runs from a folder of its own, where the driver file is missing.
+TEST_F(WindowTest, RuntimeErrorStaysUntilAKey) {
+  const std::string empty = vorn_test::FreshDirectory("window/no_data");
+  const auto headless = vorn_test::RunCapture("window/no_data_headless",
+                                              {"--dir", empty, "--keys", "1 1 1 4 @3s Space"});
+  if (headless.process.exit_code != 2) {
+    GTEST_SKIP() << "the program does not stop for a missing driver file yet (exit code "
+                 << headless.process.exit_code << ")";
+  }
+  const std::string folder = OutputFolder("runtime_error");
+  const std::string loader_copy = empty + "/vorn-loader";
+  std::filesystem::copy_file(VORN_LOADER, loader_copy);
+  const auto loader = StartLoader(display_->Name(), folder, loader_copy, empty);
+  const std::string window = WaitForWindow(*loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
+  Type(kSetupKeys);
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(loader->Running()) << "the window did not wait with the report";
+  Screenshot("root", folder + "/report.png");
+  Type({"space"});
+  const std::optional<int> code = loader->Wait(20);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 2);
+  EXPECT_NE(loader->Out().find("Runtime error 002 at "), std::string::npos) << loader->Out();
+}
+
+// Without a display the loader says so in one line, points to vorn-capture, and exits with 1.
+TEST(WindowWithoutDisplay, SaysSoAndExitsWith1) {
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+  } cases[] = {
+      {"no display named", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+      {"a display that is not there", {"DISPLAY=:4711", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = vorn_test::RunProcess({VORN_LOADER}, c.env, VORN_BIN_DIR, 30);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_NE(result.err.find("vorn-capture"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("display"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line: " << result.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "support/virtual_display.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace vorn_test {
+
+using namespace std::chrono_literals;
+
+// It does not reset when its last client leaves (an xdotool call before the loader connects would
+// otherwise leave the loader facing a server that is starting over).
+VirtualDisplay::VirtualDisplay() {
+  if (!OnPath("Xvfb")) return;
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    const int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, 0);
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+    const std::string fd = std::to_string(fds[1]);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string number;
+  pollfd in{fds[0], POLLIN, 0};
+  char c;
+  while (::poll(&in, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (number.empty()) return;
+  // The display number can come before the server listens: wait for its socket.
+  const std::string socket = "/tmp/.X11-unix/X" + number;
+  struct stat st {};
+  for (int i = 0; i < 100 && !(::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  for (int i = 0; i < 100 && !DisplayAnswers(":" + number); ++i) std::this_thread::sleep_for(100ms);
+  name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::vector<std::string> WindowEnvironment(const std::string& display,
+                                           const std::vector<std::string>& more) {
+  std::vector<std::string> env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "-WAYLAND_DISPLAY"};
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
+}
+
+ProcessResult OnDisplay(const std::string& display, std::vector<std::string> argv) {
+  return RunProcess(argv, {"DISPLAY=" + display}, "", 30);
+}
+
+std::string WaitForWindow(const std::string& display, Background& loader) {
+  for (int i = 0; i < 300 && loader.Running(); ++i) {
+    const auto found = OnDisplay(display, {"xdotool", "search", "--name", "^VORN$"});
+    if (found.exit_code == 0 && !found.out.empty()) {
+      const std::string id = found.out.substr(0, found.out.find('\n'));
+      OnDisplay(display, {"xdotool", "windowfocus", id});
+      std::this_thread::sleep_for(300ms);
+      return id;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return "";
+}
+
+bool WindowShown(const std::string& display) {
+  const auto found = OnDisplay(display, {"xdotool", "search", "--name", "^VORN$"});
+  return found.exit_code == 0 && !found.out.empty();
+}
+
+void TypeKeys(const std::string& display, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    OnDisplay(display, {"xdotool", "key", key});
+    std::this_thread::sleep_for(200ms);
+  }
+}
+
+}  // namespace vorn_test
