@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the loader (installing what is missing) and runs every test: the plain build, then the
-# build with AddressSanitizer and UndefinedBehaviorSanitizer; the tests of the threaded parts (the
+# Builds the loader (installing what is missing) and runs every test: the plain build (and the
+# naming check of the code), then the build with AddressSanitizer and UndefinedBehaviorSanitizer; the tests of the threaded parts (the
 # music driver and the window) under ThreadSanitizer; one whole run under valgrind; and a minute
 # of fuzzing for every input read from outside.
 set -euo pipefail
@@ -10,6 +10,7 @@ jobs=$(nproc)
 
 cmake --preset default
 cmake --build --preset default -j "$jobs"
+scripts/tidy.sh build
 ctest --preset default -j "$jobs"
 
 cmake --preset asan

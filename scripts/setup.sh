@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev
   console-data)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox openmpt123 xmp
-  ffmpeg clang libclang-rt-14-dev valgrind time)
+  ffmpeg clang clang-tidy libclang-rt-14-dev valgrind time)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then
