@@ -207,9 +207,12 @@ TEST_P(WindowMachineCase, TheShowRunsInFull) {
     std::error_code ec;
     EXPECT_EQ(static_cast<long>(std::filesystem::file_size(disk, ec)), kDeviceBytes);
   }
+  // The meter moves with the music; screenshots are taken until it is seen to move (a slow
+  // machine, or a sanitizer, may take a few seconds more to reach the show).
   std::vector<int> green;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 60; ++i) {
     green.push_back(MeterGreen(out + "/meter-" + std::to_string(i) + ".png"));
+    if (green.front() != green.back() && i >= 5) break;
     std::this_thread::sleep_for(150ms);
   }
   ASSERT_TRUE(run.Running()) << "the show ended by itself; stderr: " << run.Err();
