@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the loader (installing what is missing) and starts the show in a window.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the loader (installing what is missing) and runs every test: the plain build (and the
 # naming check of the code), then the build with AddressSanitizer and UndefinedBehaviorSanitizer; the tests of the threaded parts (the
 # music driver and the window) under ThreadSanitizer; one whole run under valgrind; and a minute

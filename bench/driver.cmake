@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The music driver's cost and timing: driver-mixer (Google Benchmark) times the rendering of one
 # second of sound per card and speed; driver-sync plays through the window's sound output and
 # measures how far the level words and the meter's readings lie from the sound heard, the pulls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the native driver's sound costs: rendering one second of the song at the output rate of
 // 48000 Hz, for each card and speed. The time per iteration over one second is the audio side's
 // share of one processor core (the level writer adds one wake-up per tick).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // driver-sync: how well what the meter reads agrees with what is heard, and what the audio side
 // costs, with the native driver playing through the window backend's sound output (an SDL
 // device, or nothing at the real pace when there is none; SDL_AUDIODRIVER chooses).

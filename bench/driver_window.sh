@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What the sound costs in the window: vorn-loader under a virtual X server (Xvfb), the setup
 # keys typed (the Sound Blaster Pro on the 486), the show left running; the processor time of
 # the audio threads (SDL's device thread, or ours when there is no device, and the level

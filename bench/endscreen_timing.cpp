@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How long the end screen takes in the window: the credit box's fade and the site list's colour
 // cycle, measured on the window's own clock from the trace of what the end screen wrote, against
 // their nominal 1920 ms and 6350 ms. Prints both with their deviation; exits with 1 when either

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The end screen's fade (1920 ms) and colour cycle (6350 ms) as the window shows them, over 5
 # runs; fails when any run is off by more than 2 %. Uses a virtual X display (xvfb-run) when no
 # display is set.

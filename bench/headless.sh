@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What a headless run costs: wall time, CPU time and peak memory of vorn-capture running the whole
 # program (setup, a 10-second show, the end screen), measured with /usr/bin/time over 5 runs.
 #   bench/headless.sh [build-dir]

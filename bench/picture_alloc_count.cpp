@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The heap allocations of the benchmark's process, counted by a replacement operator new (kept
 // in a file of its own, out of reach of the benchmark's inlining).
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // picture-frame: what one frame of the scroll costs the program, the wait for the retrace left
 // out: the band's shift and new strip in VirtualScreen, its present to the framebuffer, the
 // black-out of the meter's entries and the meter's update. The budget is 50 microseconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // picture-glyph-rate: the glyph scroller in the window, timed by the wall clock. It puts the
 // picture on the screen, then runs the scroll loop as the show does (16-pixel glyphs, 2 pixels a
 // frame, the text cycling through bytes 1..253) for the given number of seconds (default 60), and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The glyph scroller's rate in the window, by the wall clock: bench/picture-glyph-rate runs the
 # scroll loop over the picture for the given time (default 60 s) and reports the glyphs a second
 # against the display's 70.0863 / 8 (it passes within 0.1%), the slowest glyph and the CPU it

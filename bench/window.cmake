@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The window's cost: window-still shows the picture standing still; bench/window_cpu.sh measures
 # it and vorn-loader under a virtual X server. window-present (Google Benchmark) times the
 # drawing of one frame into a window without a graphics processor.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What the window costs, in share of one processor core, under a virtual X server (Xvfb):
 #   - the still picture (bench/window-still: the artwork standing while the program waits for a
 #     key once per retrace), which should stay at or below 1%;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // window-present: what drawing one frame of the show into a window without a graphics processor
 // costs the program: the picture brought up to the framebuffer and the DAC, the changed
 // rectangles found, and those enlarged into a window of the given size (as the window's surface

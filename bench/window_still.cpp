@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // window-still: the loader's picture standing still in the window, for measuring what showing
 // it costs. The artwork is put on the screen in its own palette, and the program then waits
 // for a key as the show does (a look at the keyboard once per retrace) for the given number of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets and runs each for SECONDS (default 60), all at once, from the seed
 # corpus in tests/fuzz/corpus/NAME (copied: the seeds are not changed), with the dictionary
 # tests/fuzz/NAME.dict where there is one. Fails if any target finds a crash; the crashing input

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages the build (and, with --test, the tests) need, when missing, then
 # configures and builds. Used by ./run.sh and ./test.sh.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Checks the naming of the program's own code (src/ and tools/) with clang-tidy and the root's
 # .clang-tidy, over a build's compile_commands.json.
 #   scripts/tidy.sh [BUILD-DIR]      (default: build)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # One whole headless run under valgrind's memcheck: the setup dialogue, the show with its music
 # (a few frames saved, the sound and the trace written), the fade-out and the end screen. Fails
 # if valgrind finds any error, a leak included, or if the run does not end as it should.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // vorn-capture: the loader on the headless host, for tests, scripting and capture.
 #include <fstream>
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // vorn-loader: the loader in a window.
 #include "hosts/sdl/sdl_host.h"
 #include "show/run_loader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The calls into the loaded music driver, and its data block.
 #pragma once
 

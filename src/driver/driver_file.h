@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The driver file's image as it is stored: the one pair of constants that the loader and the
 // tool that prepares driver files share, the two directions of the scrambling, and the making of
 // a whole file (the tool, the tests and the fuzz targets all make theirs here).

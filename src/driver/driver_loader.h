@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music driver's file: the entry table at its head and the scrambled image behind it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The end screen: the credit box faded in through DAC entry 2, the list of sites cycled
 // through DAC entry 3.
 #pragma once

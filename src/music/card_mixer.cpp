@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/card_mixer.h"
 
 #include <xmp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The native driver's sound: the song decoded tick by tick, given the character of the chosen
 // card (8-bit mono, 8-bit stereo, or the speaker's 6 bits), held at the mixing rate that the
 // speed setting gives, and passed through the card's output filters at the output rate.

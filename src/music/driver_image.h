@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The image of our own music driver, as it stands in the driver file: what the driver host
 // recognises before it runs anything, and what the tool that prepares the driver file writes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our own music driver, the one the build puts in the driver file. The driver host runs its
 // services when the program calls the entries whose records name them.
 //

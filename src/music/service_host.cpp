@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The driver host: a far call into the loaded image runs our native driver's service when the
 // image is ours and the called offset holds a service record; anything else is never run.
 #include "platform/driver_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The artwork block: the picture, its palette and the scroll text, built into the program.
 #pragma once
 

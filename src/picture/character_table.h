@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The characters that have a glyph, and where each glyph's 16x16 cell starts in the picture.
 #pragma once
 

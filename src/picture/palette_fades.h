@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The saved palette and the fades that bring the picture in and out through the DAC alone: the
 // pixels stay as they are while every entry is scaled from SavedPalette.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The glyph scroller: the scroll text runs right to left through a 16-pixel band below the
 // picture, 2 pixels a display frame, in 16x16 glyphs cut from the picture. The band is built in
 // the off-screen VirtualScreen and copied to the framebuffer right after each retrace begins.

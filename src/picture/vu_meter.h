@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The palette level meter: eight bars of eight steps, painted in the picture in DAC entries
 // 160..223, lit once a frame from the music's four channel levels. It draws no pixels: a lit step
 // is its entry written green, and every other step stays as the frame's black-out left it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The backends' sound output: a device that pulls 16-bit stereo frames from a function, paused
 // until asked to play. The window backend opens a real device (or, when there is none, plays
 // into nothing at the real pace on a thread of its own); the headless backend pulls the

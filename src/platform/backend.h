@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a backend (the window, or the headless runner) supplies to the machine. Exactly one
 // backend is linked into each binary; the core calls these and nothing else of it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine's one clock: virtual time in nanoseconds since the program started, and the
 // display's frame and retrace timing derived from it by absolute counts.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text console: the current attribute, output at the cursor with wrap and scroll, the
 // clear, and the millisecond delay. Text is code page 437.
 #pragma once

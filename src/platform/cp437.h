@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437, the PC's character set, as the text mode's font draws it: each byte's glyph as a
 // Unicode code point (00h is a blank, 01h a smiling face, ...), and text converted both ways.
 #pragma once

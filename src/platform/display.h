@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the display shows: the framebuffer through the DAC in 320x200, or the text buffer as
 // 720x400 (9x16 cells) with blink and the cursor. Pixels are 0xRRGGBB.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The platform's side of a far call into the loaded music driver. The host looks at the image
 // and runs the service that the record at the called offset names; any image it does not
 // recognise as our native driver is never run.

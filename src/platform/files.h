@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data files: one open file at a time, block reads, close, each leaving a DOS error code.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keys of the PC keyboard, written once: the scan codes of set 1 (the US layout), the names
 // the keys are known by, and the entry the BIOS puts into the keyboard buffer for a press with
 // the modifiers held. A host maps its own key events to a PcKeyPress and enters what comes back.

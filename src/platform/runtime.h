@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's end: the exit that unwinds to the entry point, the run-time error stop, the
 // conventional memory the program takes its blocks from, and the check at the program's end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The trace of what the program did, one JSON object a line, each with the retrace number `f`
 // and virtual seconds `t`. Off unless a trace file is given (the capture runner does).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA: the video mode, the 320x200 framebuffer, the 256-entry DAC behind its ports, the
 // 80x25 text buffer with its cursor, and the vertical-retrace status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The setup dialogue: the text-mode menus that choose the sound device, its IRQ and port, and
 // the processor class.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two data files in every bad shape, and too little memory: each case runs the whole program
 // headless from a folder holding the files it makes, and is judged by what a person would see
 // and hear: a run-time error report before any graphics, a show without music, or the show with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program run headless from start to end, checked by what a person would see.
 #include <gtest/gtest.h>
 

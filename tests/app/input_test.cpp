@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Floods and repeats of keys in headless runs: the keyboard buffer keeps 15 keys and drops the
 // rest, a flood ends the show exactly where one key would, and nothing of it outlives the show.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine around a headless run: the data files beside the executable, a read-only data
 // folder, and the run's own output failing to be written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signals in every phase of a headless run: SIGINT, SIGTERM and SIGHUP end it at once with
 // 128 + the signal, the report, the trace and the sound file written and closed.
 #include <gtest/gtest.h>

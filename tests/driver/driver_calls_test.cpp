@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The calls into the driver: the settings in DriverBlock, the level words, the name buffer,
 // DriverError and the calls it silences, and the host that runs nothing it does not recognise.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The driver file loader: the head, the image read, the descrambling, the failures and their
 // reports, and the round trip through the tool that prepares the driver file.
 #include <gtest/gtest.h>

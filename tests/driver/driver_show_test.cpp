@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole program headless with good and bad driver and song files: what a person sees
 // (the report, the show, the end screen), the exit code, and what the trace and the sound say.
 #include <gtest/gtest.h>

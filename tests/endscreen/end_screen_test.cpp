@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The end screen: its colour sequence, its final state in-process, and the whole program run
 // headless: the screen left behind, the DAC writes and their times, and Ctrl-Break at each
 // point where it can come.

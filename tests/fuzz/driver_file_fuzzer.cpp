@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The driver file, whatever it holds: the loader reads it (or stops with a run-time error
 // report), and the native driver's host decides from the loaded image whether anything runs.
 // The first byte chooses how the rest is taken: even, as the file itself; odd, as the file's

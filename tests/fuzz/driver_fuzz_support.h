@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the driver-file and song fuzzers share: the data folder the program reads its files
 // from, and the driver's whole life as the program's sequence runs it, on the headless machine.
 #pragma once

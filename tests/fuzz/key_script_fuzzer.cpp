@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key script of the capture runner: any text is parsed to keys or refused with a message
 // that names the token, never anything else.
 #include <cstddef>

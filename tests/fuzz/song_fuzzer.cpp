@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song file, whatever it holds, loaded and played through our native driver as the program
 // does it: a song that cannot be loaded only silences the show; nothing else may happen.
 // The first byte chooses the card and the speed the driver is configured with.

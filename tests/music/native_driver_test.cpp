@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The native driver: the level words follow the volumes the song's pattern sets, at the moment
 // the tick is heard; each card gives the sound its character; the speed sets the mixing rate;
 // the sound is the same every time; the stop silences it.

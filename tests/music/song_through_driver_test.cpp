@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song played by the native driver, at every card setting, over its whole loop: it never
 // clips and it is about as loud as commercial tracker music.
 #include <gtest/gtest.h>

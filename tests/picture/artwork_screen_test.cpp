@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real artwork on the real program's screen: once the picture is set up and faded in, the
 // frame shows the logo panel and the tag piece at their places in the saved palette, pixel for
 // pixel, and nothing else; what the show never reads changes nothing on screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The imitation PC in mode 13h on the headless backend, for in-process tests of the picture
 // show's operations, and a recorder of the DAC writes they make.
 #pragma once

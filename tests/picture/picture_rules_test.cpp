@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture show's rules, run in-process on the imitation PC: the fades, the meter's heights
 // and lighting, the glyph table, the frame count, the retrace wait and the word copy.
 #include <gtest/gtest.h>

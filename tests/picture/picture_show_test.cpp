@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture show run headless from start to end with artwork blocks of known pixels, checked
 // on the frames a person would see and on the palette writes of the trace.
 #include <gtest/gtest.h>

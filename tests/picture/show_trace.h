@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the picture tests read back from a headless run: the show's palette work split from the
 // trace into its parts (palette load, fade-in levels, scroll frames, fade-out levels), and small
 // artwork blocks with known pixels.

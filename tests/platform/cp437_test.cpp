@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437: text typed on the host becomes the PC's characters, and the PC's characters
 // become the glyphs the screen shows.
 #include <gtest/gtest.h>

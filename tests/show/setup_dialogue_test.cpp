@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The setup dialogue run headless with scripted keys: the screens a person sees at every key,
 // their colours, the choices that reach the driver, and Ctrl-Break inside the dialogue.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running the real program headless from tests, and reading back what it wrote.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the cases of bad input share: data folders holding chosen files, driver files built from
 // a plain image, and headless runs read back as a person would judge them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the driver tests share: a fresh folder as the program's current directory, driver
 // files made from plain images, and the loader's state put back after each test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small four-channel modules ("M.K.") written by the tests themselves, with known notes and
 // volumes, so that what the driver plays can be checked against what the pattern says.
 #pragma once

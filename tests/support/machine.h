@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The imitation PC in-process, on the headless host, for tests of its rules: its power-on state
 // and the exit code that code ending the program ends it with.
 #pragma once

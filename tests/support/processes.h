@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Programs started from tests in the background (to be signalled, or looked at while they run),
 // and the tools found on the PATH.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A virtual X server (Xvfb) for one test, and what tests do on it: start vorn-loader's window,
 // find it, type into it with xdotool, ask it to close as a window manager would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two requests tests make of an X server directly (the rest goes through xdotool).
 #include "support/virtual_display.h"
 

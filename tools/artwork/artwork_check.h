@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Building the artwork block from its asset files and checking it against every rule that the
 // show relies on.
 #pragma once

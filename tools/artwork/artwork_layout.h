@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where things stand in the picture, as the show reads it. Shared by the drawing program, the
 // checker and the preview.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // build-artwork: reads the picture and the scroll message, checks them and writes the C++
 // source that builds the artwork block into the program.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // draw-artwork: draws the picture (logo panel, level-meter box, tag piece, the font and the
 // ornaments) and its palette, checks the result and writes it as an indexed PNG.
 //

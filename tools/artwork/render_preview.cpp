@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // render-artwork-preview: renders the built-in artwork as the show puts it on screen (logo
 // panel, tag piece, a stretch of scroll text in the band and the level meter lit at several
 // heights), stretched to 4:3.

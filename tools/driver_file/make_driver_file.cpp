@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // make-driver-file: writes the music driver file, our native driver's image behind the head of
 // seven entry offsets, the image scrambled as the loader expects it.
 //   make-driver-file OUTPUT

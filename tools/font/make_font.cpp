@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns a PC console font (PSF version 1 or 2, 8 pixels wide, 16 high, gzip-compressed or not,
 // its first 256 glyphs in code page 437 order) into the C++ source of the text mode's font.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // build-song: makes the song module from its text source.
 //
 //   build-song SOURCE -o OUTPUT [--verbose]

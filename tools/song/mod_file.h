@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Laying the song out as a four-channel "M.K." module, and the rules it has to keep.
 #pragma once
 

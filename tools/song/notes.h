@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Note names, the period table and playback rates of the four-channel module format.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song as read from its text source: header, instruments, patterns and order list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the song's text source (see docs/song.md for the format).
 #pragma once
 

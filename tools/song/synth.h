@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The small synthesiser that turns an instrument's parameters into an 8-bit sample.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What changed in the display's picture since the window last showed it, as a few rectangles.
 // The picture is kept as the window shows it (the same pixels as RenderDisplay draws) and brought
 // up to the display in place, only where the display changed: in the graphics mode the rows where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display enlarged into the window on the processor, a rectangle at a time, for windows
 // drawn without a graphics processor (only where the picture changed, see sdl_changes.h).
 //

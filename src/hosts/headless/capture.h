@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture runner's command line: what to run on the headless machine and what to write.
 // The program is handed in by the capture program's main, with the artwork block it asks for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless backend: virtual time that moves only when the program waits, keys from a
 // script, and what the capture runner writes (frames, screens, summary).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless backend's sound: rendered in lock-step with the virtual clock, so that after frame
 // n exactly round(n x rate / 70.0863) samples exist. The output that the music driver opens is
 // pulled here, on the program's thread; while none is open or it is paused, the sound is

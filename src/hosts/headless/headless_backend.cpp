@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless backend: time moves only when the program waits. Every frame that begins while
 // it sleeps is shown (captured when asked for) and the sound is rendered up to it; scripted keys
 // arrive at their times.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key script of the capture runner: the keys a person types, in order, with optional time
 // marks ("@12.5s" at a time from the start, "+300ms" after the previous key, "140f" in frames).
 #pragma once

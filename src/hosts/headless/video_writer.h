@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show as a video file: every frame, scaled to 640x480 (4:3), encoded by ffmpeg, then muxed
 // with the sound as heard.
 #pragma once

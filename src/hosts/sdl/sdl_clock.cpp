@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's clock and sleeping: the monotonic clock since the window opened, and the seam's
 // waits. While the program sleeps, the window's events are taken and each frame that begins is
 // shown at the first wake within it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's clock: the monotonic clock, counted from when the window opened. The seam's
 // Now and sleeps (platform/backend.h) run on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's events and keys: key presses become the PC keys they stand for, the window's own
 // keys act on the window, a close request ends the program, and the signals the loader answers
 // are taken at the next look.

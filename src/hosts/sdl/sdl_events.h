@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's events: keys into the keyboard buffer, the window's own keys, close requests and
 // the signals the loader answers.
 #pragma once

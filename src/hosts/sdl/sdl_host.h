@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window host's entry: the loader in a window, for vorn-loader and the window's benchmarks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's keys as the PC keyboard gives them: the scan code (set 1) of the physical key,
 // and the BIOS's buffer entry for the key with the modifiers held (the platform's PC keys).
 // Printable characters come from the host keyboard layout through SDL's text events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // vorn-loader's start: the window, the data folders and the machine at power-on.
 #include <unistd.h>
 

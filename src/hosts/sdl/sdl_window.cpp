@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window and its drawing: each frame that begins is shown kept at 4:3 and letterboxed.
 // Presenting never waits for the screen's refresh, and a frame whose picture did not change is
 // not drawn again, so a still picture costs next to nothing. Without a graphics processor the

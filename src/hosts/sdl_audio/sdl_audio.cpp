@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's sound output: an SDL audio device pulling from the music driver, or, when no
 // device can be had, a thread that pulls at the real pace and lets the sound fall into nothing.
 #include <SDL.h>

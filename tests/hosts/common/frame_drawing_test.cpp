@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window drawn on the processor. The enlargement gives the same pixels as SDL's software
 // renderer doing the sharp then smooth enlargement (as the window drew before, and still draws
 // where the window's surface cannot take our pixels), at any window size; pieces redrawn where

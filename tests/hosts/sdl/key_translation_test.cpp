@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's keys: what enters the keyboard buffer for a key pressed with the modifiers held.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // vorn-loader in a real window under a virtual X server (Xvfb), driven by xdotool: signals and
 // the close button in the phases the window's own tests leave out, the machine without sound
 // or with a sound device that goes away, the data files found only beside the executable, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // vorn-loader in a real window: a virtual X server (Xvfb) per test, keys typed with xdotool,
 // screenshots taken with ImageMagick's import and kept in the test output folder (window/).
 // The picture in the window is checked against the frame vorn-capture renders for the same keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The artwork pipeline: the real assets build the block that the program carries and pass every
 // rule; each rule catches a small break of the real block; the asset files' own faults are
 // reported; the build tool fails with a message that names the rule and the place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The build tool's rules on small sources: how a cell and a sample header are stored, which
 // faults of a source it refuses and where it says they are, and what the synthesiser makes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song module: its layout read back byte by byte and through libxmp, how two independent
 // players take it, how its channels move and how loud it is, and that the build is repeatable.
 #include <xmp.h>
