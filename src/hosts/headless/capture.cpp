@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/data_folders.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/video_writer.h"
@@ -199,10 +200,11 @@ int RunCapture(CaptureCommand command, void (*program)()) {
   }
   if (!wav_path.empty()) SetWavOutput(wav_path);
 
-  const std::string beside = platform::ExecutableDirectory();
-  platform::SetDataDirectories({!command.dir.empty() ? command.dir
-                                : beside.empty()     ? "."
-                                                     : beside});
+  // The run's current folder is --dir, and only there are the data files looked for then;
+  // without it, the run is the same wherever it is started from: the folders that come with
+  // the executable, or the one VORN_DATA_DIR names.
+  platform::SetDataDirectories(!command.dir.empty() ? std::vector<std::string>{command.dir}
+                                                    : DataFolders("", /*current_folder=*/false));
   platform::SetMemoryBudget(command.memory);
   platform::ResetVga();
   platform::ResetKeyboard();

@@ -2,9 +2,6 @@
 // The window host's entry: the loader in a window, for vorn-loader and the window's benchmarks.
 #pragma once
 
-#include <string>
-#include <vector>
-
 namespace hosts::sdl {
 
 // Opens the window (SDL's video and events only) and starts the clock. Without a display,
@@ -13,10 +10,6 @@ bool OpenWindow();
 
 // SIGINT counts as Ctrl-Break; SIGTERM and SIGHUP end the program at once with 128 + the signal.
 void CatchSignals();
-
-// Where the data files are looked for: the current folder, the executable's folder, the
-// installed data folder.
-std::vector<std::string> LoaderDataDirectories();
 
 // Opens the window and runs the program in it; returns the exit code (1 without a display).
 int LoaderMain(void (*program)());
