@@ -57,13 +57,18 @@ void Describe(const song::Song& s, const std::vector<song::SampleData>& samples,
   for (std::size_t i = 0; i < s.instruments.size(); ++i) {
     const song::Instrument& ins = s.instruments[i];
     const song::SampleData& d = samples[i];
-    std::printf("sample %02X  %-22s %6zu bytes  vol %2d  base %s", ins.number, ins.name.c_str(),
-                d.data.size(), ins.volume, song::TrackerNoteName(ins.base_note).c_str());
-    if (ins.loop) {
-      std::printf("  loop %d+%d  pitch %+.2f cents\n", d.loop_start, d.loop_length,
+    std::printf("sample %02X  %-22s %6zu bytes  vol %2d", ins.number, ins.name.c_str(),
+                d.data.size(), ins.volume);
+    if (!ins.sound_file.empty()) {
+      std::printf("  from %s", ins.sound_file.filename().c_str());
+      if (d.loop_length > 2) std::printf("  loop %d+%d", d.loop_start, d.loop_length);
+      std::printf("\n");
+    } else if (ins.loop) {
+      std::printf("  base %s  loop %d+%d  pitch %+.2f cents\n",
+                  song::TrackerNoteName(ins.base_note).c_str(), d.loop_start, d.loop_length,
                   d.pitch_error_cents);
     } else {
-      std::printf("  one-shot\n");
+      std::printf("  base %s  one-shot\n", song::TrackerNoteName(ins.base_note).c_str());
     }
   }
   std::printf("file       %zu bytes\n", bytes);
@@ -92,7 +97,7 @@ int main(int argc, char** argv) {
   try {
     const song::Song s = song::ReadSong(source);
     std::vector<song::SampleData> samples;
-    for (const song::Instrument& ins : s.instruments) samples.push_back(song::Synthesize(ins));
+    for (const song::Instrument& ins : s.instruments) samples.push_back(song::MakeSample(ins));
     const song::PlayReport play = song::PlaySong(s);
     const std::vector<std::uint8_t> bytes = song::ModuleBytes(s, samples);
     if (bytes.size() > song::kMaxFileBytes) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,9 +77,11 @@ struct Instrument {
   double sustain = 1.0;
   Filter filter;
   bool loop = false;
-  double loop_ms = 0.0;    // length of the looped steady part
-  double length_ms = 0.0;  // length of a one-shot sample
-  double peak = 1.0;       // peak of the sample relative to full scale
+  double loop_ms = 0.0;              // length of the looped steady part
+  double length_ms = 0.0;            // length of a one-shot sample
+  double peak = 1.0;                 // peak of the sample relative to full scale
+  std::filesystem::path sound_file;  // a rendered sound to make the sample from, instead of
+                                     // the synthesiser's settings (empty: synthesised)
   std::string where;
 };
 

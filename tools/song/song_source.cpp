@@ -21,6 +21,7 @@ namespace {
 struct Line {
   std::vector<std::string> words;
   std::string where;
+  std::filesystem::path file;  // the file the line is in
 };
 
 [[noreturn]] void Fail(const std::string& where, const std::string& message) {
@@ -73,7 +74,7 @@ void ReadLines(const std::filesystem::path& file, std::vector<Line>& lines,
       ReadLines(file.parent_path() / words[1], lines, open_files, where);
       continue;
     }
-    lines.push_back({std::move(words), where});
+    lines.push_back({std::move(words), where, file});
   }
   open_files.erase(canonical);
 }
@@ -286,6 +287,7 @@ Instrument ParseInstrument(const std::vector<Line>& lines, std::size_t& i) {
   ins.number = ParseInt(head.words[1], 16, 1, kMaxSamples, head.where, "instrument");
   ins.where = head.where;
   bool has_length = false;
+  std::string synth_setting;  // the first setting that only a synthesised instrument has
   for (++i; i < lines.size(); ++i) {
     const Line& line = lines[i];
     const std::string& key = line.words[0];
@@ -294,13 +296,23 @@ Instrument ParseInstrument(const std::vector<Line>& lines, std::size_t& i) {
       return line.words[1];
     };
     if (key == "end") {
+      if (!ins.sound_file.empty()) {
+        if (!synth_setting.empty()) {
+          Fail(line.where, "an instrument made from a sound file has no '" + synth_setting + "'");
+        }
+        return ins;
+      }
       if (ins.oscillators.empty() && ins.noises.empty()) {
         Fail(line.where, "instrument has no osc and no noise");
       }
       if (!ins.loop && !has_length) Fail(line.where, "instrument needs 'loop MS' or 'oneshot MS'");
       return ins;
     }
-    if (key == "name") {
+    const bool shared = key == "name" || key == "volume" || key == "peak" || key == "file";
+    if (!shared && synth_setting.empty()) synth_setting = key;
+    if (key == "file") {
+      ins.sound_file = line.file.parent_path() / Unquote(one(), line.where);
+    } else if (key == "name") {
       ins.name = Unquote(one(), line.where);
       if (ins.name.size() > 22) Fail(line.where, "a name has at most 22 characters");
     } else if (key == "volume") {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "notes.h"
+#include "wav_file.h"
 
 namespace song {
 
@@ -324,6 +325,37 @@ SampleData MakeOneShot(const Instrument& ins, double rate) {
 SampleData Synthesize(const Instrument& instrument) {
   const double rate = NoteRate(instrument.base_note);
   return instrument.loop ? MakeLooped(instrument, rate) : MakeOneShot(instrument, rate);
+}
+
+SampleData SampleFromFile(const Instrument& ins) {
+  WavSound sound;
+  try {
+    sound = ReadWav(ins.sound_file);
+  } catch (const WavError& e) {
+    Refuse(ins, e.what());
+  }
+  if (sound.loop_length > 0) {
+    if (sound.loop_start % 2 || sound.loop_length % 2) {
+      Refuse(ins, "the loop of " + ins.sound_file.string() + " does not start and end on a word");
+    }
+    sound.samples.resize(sound.loop_start + sound.loop_length);
+  }
+  if (2 + sound.samples.size() + 1 > static_cast<std::size_t>(kMaxBytes)) {
+    Refuse(ins, "the sample is longer than 128 KB");
+  }
+  SampleData out;
+  out.data = Quantize(sound.samples, ins.peak, 2, ins);
+  if (sound.loop_length > 0) {
+    out.loop_start = static_cast<int>(2 + sound.loop_start);
+    out.loop_length = static_cast<int>(sound.loop_length);
+  } else if (out.data.size() % 2) {
+    out.data.push_back(0);
+  }
+  return out;
+}
+
+SampleData MakeSample(const Instrument& instrument) {
+  return instrument.sound_file.empty() ? Synthesize(instrument) : SampleFromFile(instrument);
 }
 
 }  // namespace song

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The small synthesiser that turns an instrument's parameters into an 8-bit sample.
+// The small synthesiser that turns an instrument's parameters into an 8-bit sample, and the
+// making of a sample from a rendered sound file.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,14 @@ struct SampleData {
 // number of cycles of every oscillator, so that its end runs on into its start. Throws
 // std::invalid_argument for settings that cannot be made (the message names the instrument).
 SampleData Synthesize(const Instrument& instrument);
+
+// The sample of an instrument made from a sound file (instrument.sound_file, a WAV file as
+// render-samples writes it): scaled to the instrument's peak and rounded to 8 bits, led by two
+// zero bytes, its loop taken from the file and the sound cut at the loop's end; a sound without
+// a loop is padded to an even length. Throws std::invalid_argument naming the instrument.
+SampleData SampleFromFile(const Instrument& instrument);
+
+// The instrument's sample: SampleFromFile when it has a sound file, else Synthesize.
+SampleData MakeSample(const Instrument& instrument);
 
 }  // namespace song

@@ -77,7 +77,7 @@ class Sources : public ::testing::Test {
   std::vector<std::uint8_t> Build(const std::string& text) {
     const song::Song s = song::ReadSong(Write(text));
     std::vector<song::SampleData> samples;
-    for (const song::Instrument& ins : s.instruments) samples.push_back(song::Synthesize(ins));
+    for (const song::Instrument& ins : s.instruments) samples.push_back(song::MakeSample(ins));
     song::PlaySong(s);
     return song::ModuleBytes(s, samples);
   }

@@ -108,7 +108,7 @@ const Fixture& Song() {
     Fixture f;
     f.source = song::ReadSong(kSongSource);
     for (const song::Instrument& ins : f.source.instruments) {
-      f.samples.push_back(song::Synthesize(ins));
+      f.samples.push_back(song::MakeSample(ins));
     }
     f.play = song::PlaySong(f.source);
     f.bytes = ReadBytes(kSongFile);
@@ -239,7 +239,7 @@ TEST(SongInLibxmp, FourChannelsTheOrdersAndTheSamples) {
     EXPECT_TRUE(std::equal(made.data.begin(), made.data.end(), data));
     EXPECT_EQ(data[0], 0);
     EXPECT_EQ(data[1], 0);
-    if (!ins.loop) {
+    if (made.loop_length <= 2) {
       EXPECT_FALSE(x.flg & XMP_SAMPLE_LOOP);
       continue;
     }
