@@ -1,13 +1,27 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The song played by the native driver, at every card setting, over its whole loop: it never
-// clips and it is about as loud as commercial tracker music.
+// The song played by the native driver through the whole program, over its whole loop: it never
+// clips and it is about as loud as commercial tracker music at every card; its channels are
+// about as loud as each other; and the level meter, fed from the traced channel levels, moves
+// over its whole range without sitting still.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "mod_file.h"
+#include "picture/vu_meter.h"
+#include "song_source.h"
+#include "song_variants.h"
 #include "support/capture_run.h"
 
 namespace {
@@ -45,6 +59,64 @@ Loudness Measure(const std::string& wav, double from_s, double to_s) {
   return l;
 }
 
+const song::Song& Source() {
+  static const song::Song source = song::ReadSong(SONG_SOURCE);
+  return source;
+}
+
+double SongSeconds() {
+  static const double seconds = song::PlaySong(Source()).seconds;
+  return seconds;
+}
+
+// A headless run of the show over one pass of the song on the Sound Blaster at the fastest
+// setting, with the trace and the sound, from a folder that holds `song` and the driver.
+struct ShowRun {
+  int exit_code = -1;
+  std::string err;
+  std::string wav;
+  std::vector<JsonObject> trace;
+  double music_from = 0;  // virtual seconds of the first and last level read
+  double music_to = 0;
+};
+
+// Folders are named after the test as well, since each test runs in a process of its own.
+ShowRun RunShowWith(const std::string& name, const std::vector<std::uint8_t>& song) {
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string dir = FreshDirectory("song-show-" + test + "-" + name);
+  WriteFile(dir + "/VORN2_1.dat", song);
+  std::filesystem::copy_file(std::string(VORN_BIN_DIR) + "/VORN2_2.dat", dir + "/VORN2_2.dat");
+  ShowRun show;
+  show.wav = dir + "/song.wav";
+  const std::string trace = dir + "/trace.jsonl";
+  char end[32];
+  std::snprintf(end, sizeof end, "@%.1fs", SongSeconds() + 1.0);  // the fade-in, then one pass
+  const auto run = RunCapture("song-show-run-" + name,
+                              {"--dir", dir, "--keys", std::string(kSetupKeys) + end + " Space",
+                               "--wav", show.wav, "--trace", trace});
+  show.exit_code = run.process.exit_code;
+  show.err = run.process.err;
+  show.trace = ReadTrace(trace);
+  bool first = true;
+  for (const JsonObject& e : show.trace) {
+    if (e.at("ev").text != "level") continue;
+    if (first) show.music_from = e.at("t").number;
+    first = false;
+    show.music_to = e.at("t").number;
+  }
+  return show;
+}
+
+const ShowRun& WholeSong() {
+  static const ShowRun show = [] {
+    std::ifstream in(std::string(VORN_BIN_DIR) + "/VORN2_1.dat", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    return RunShowWith("whole", bytes);
+  }();
+  return show;
+}
+
 TEST(SongThroughDriver, NeverClipsAndIsAsLoudAsTrackerMusicAtEveryCard) {
   struct Case {
     const char* name;
@@ -53,17 +125,78 @@ TEST(SongThroughDriver, NeverClipsAndIsAsLoudAsTrackerMusicAtEveryCard) {
   // The loop lasts about 130 s; the music starts after the fade-in.
   const Case cases[] = {
       {"sound-blaster", "1 1 1 4"}, {"sound-blaster-pro", "2 2 2 1"}, {"pc-speaker", "3 2"}};
+  char end[32];
+  std::snprintf(end, sizeof end, " @%.1fs Space", SongSeconds() + 1.2);
   for (const Case& c : cases) {
     const std::string wav = FreshDirectory(std::string("song-loudness-") + c.name) + "/song.wav";
     const auto run = RunCapture(std::string("song-loudness-run-") + c.name,
-                                {"--keys", std::string(c.setup) + " @131.5s Space", "--wav", wav});
+                                {"--keys", std::string(c.setup) + end, "--wav", wav});
     ASSERT_EQ(run.process.exit_code, 0) << c.name << ": " << run.process.err;
-    const Loudness l = Measure(wav, 0.7, 130.3);
+    const Loudness l = Measure(wav, 0.7, SongSeconds());
     EXPECT_EQ(l.clipped, 0) << c.name;
     EXPECT_LT(l.peak_db, -0.5) << c.name;
     EXPECT_GE(l.rms_db, -20.0) << c.name;
     EXPECT_LE(l.rms_db, -12.0) << c.name;
+    std::printf("%-18s RMS %.1f dBFS, peak %.1f dBFS\n", c.name, l.rms_db, l.peak_db);
   }
+}
+
+// Each of the four channel bars reaches its top step now and then, and none stands at one
+// height for long: over the frames of one pass, the top step is lit in at least 2 % of them
+// and no height is held in more than 40 %.
+TEST(SongOnTheMeter, EveryChannelBarReachesTheTopAndNoneSitsStill) {
+  const ShowRun& show = WholeSong();
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  std::map<long, picture::ChannelLevels> frames;
+  for (const JsonObject& e : show.trace) {
+    if (e.at("ev").text != "level") continue;
+    frames[e.at("f").Int()][static_cast<std::size_t>(e.at("ch").Int() - 1)] =
+        static_cast<std::uint16_t>(e.at("v").Int());
+  }
+  ASSERT_GT(static_cast<double>(frames.size()), 60.0 * SongSeconds()) << "the show saw the song";
+  for (std::size_t bar = 0; bar < 4; ++bar) {
+    std::array<long, 256> at_height{};
+    long top = 0;
+    for (const auto& [frame, levels] : frames) {
+      const int height = picture::BarHeightsFor(levels)[bar];
+      ++at_height[static_cast<std::size_t>(height)];
+      top += height >= picture::kMeterStepsPerBar;
+    }
+    const auto most = std::max_element(at_height.begin(), at_height.end());
+    const double count = static_cast<double>(frames.size());
+    const double top_share = static_cast<double>(top) / count;
+    const double most_share = static_cast<double>(*most) / count;
+    std::printf("bar %zu: top step in %.1f %% of %zu frames, height %td most often (%.1f %%)\n",
+                bar + 1, 100 * top_share, frames.size(), most - at_height.begin(),
+                100 * most_share);
+    EXPECT_GE(top_share, 0.02) << "bar " << bar + 1;
+    EXPECT_LE(most_share, 0.40) << "bar " << bar + 1;
+  }
+}
+
+// Heard through the driver, each channel alone is within 4 dB of the others, and all of them
+// together stay as loud as the song's first version was (-18.9 dBFS RMS on the Sound Blaster).
+TEST(SongThroughDriver, ChannelsAreAsLoudAsEachOther) {
+  const ShowRun& whole = WholeSong();
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  const Loudness all = Measure(whole.wav, whole.music_from, whole.music_to);
+  std::printf("whole song RMS %.1f dBFS, peak %.1f dBFS\n", all.rms_db, all.peak_db);
+  EXPECT_NEAR(all.rms_db, -18.9, 1.5);
+
+  std::array<double, 4> rms{};
+  for (int channel = 0; channel < 4; ++channel) {
+    const ShowRun show =
+        RunShowWith("channel-" + std::to_string(channel + 1),
+                    song_test::ModuleOf(song_test::OnlyChannel(Source(), channel)));
+    ASSERT_EQ(show.exit_code, 0) << show.err;
+    rms[static_cast<std::size_t>(channel)] =
+        Measure(show.wav, whole.music_from, whole.music_to).rms_db;
+    std::printf("channel %d alone: RMS %.1f dBFS\n", channel + 1,
+                rms[static_cast<std::size_t>(channel)]);
+  }
+  const auto [quietest, loudest] = std::minmax_element(rms.begin(), rms.end());
+  EXPECT_LE(*loudest - *quietest, 4.0)
+      << "channel " << quietest - rms.begin() + 1 << " against " << loudest - rms.begin() + 1;
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -24,6 +26,7 @@
 #include "mod_file.h"
 #include "notes.h"
 #include "song_source.h"
+#include "song_variants.h"
 #include "synth.h"
 
 namespace {
@@ -440,6 +443,101 @@ TEST(SongLoudnessInOpenmpt, RenderedWavMeasuredBySox) {
   EXPECT_GE(rms, -20.0);
   EXPECT_LE(rms, -12.0);
   EXPECT_LT(peak, -0.1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hats, alone, as a player without a card's filter renders them: most of their energy lies
+// below 6 kHz, so that no card's filter and no mixing rate of the driver (down to 7.1 kHz) turns
+// them into something else.
+
+// A module in memory played once through by libxmp, mono: its samples in [-1, 1].
+std::vector<double> RenderModule(const std::vector<std::uint8_t>& bytes, int rate) {
+  std::vector<double> out;
+  xmp_context context = xmp_create_context();
+  if (xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
+    xmp_free_context(context);
+    return out;
+  }
+  if (xmp_start_player(context, rate, XMP_FORMAT_MONO) == 0) {
+    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_SPLINE);
+    xmp_frame_info fi{};
+    while (xmp_play_frame(context) == 0) {
+      xmp_get_frame_info(context, &fi);
+      if (fi.loop_count > 0) break;
+      const auto* pcm = static_cast<const std::int16_t*>(fi.buffer);
+      for (int i = 0; i < fi.buffer_size / 2; ++i) out.push_back(pcm[i] / 32768.0);
+    }
+    xmp_end_player(context);
+  }
+  xmp_release_module(context);
+  xmp_free_context(context);
+  return out;
+}
+
+// In-place radix-2 transform of a power-of-two length.
+void Fft(std::vector<std::complex<double>>& x) {
+  const std::size_t n = x.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step =
+        std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1.0;
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> a = x[i + k];
+        const std::complex<double> b = x[i + k + len / 2] * w;
+        x[i + k] = a + b;
+        x[i + k + len / 2] = a - b;
+        w *= step;
+      }
+    }
+  }
+}
+
+// The share of a sound's energy at `from_hz` and above, from Hann-windowed blocks.
+double EnergyShareAbove(const std::vector<double>& sound, int rate, double from_hz) {
+  constexpr std::size_t kBlock = 4096;
+  double above = 0.0;
+  double total = 0.0;
+  for (std::size_t at = 0; at + kBlock <= sound.size(); at += kBlock / 2) {
+    std::vector<std::complex<double>> block(kBlock);
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                               static_cast<double>(kBlock));
+      block[i] = sound[at + i] * hann;
+    }
+    Fft(block);
+    for (std::size_t k = 1; k <= kBlock / 2; ++k) {
+      const double power = std::norm(block[k]);
+      total += power;
+      if (static_cast<double>(k) * rate / static_cast<double>(kBlock) >= from_hz) above += power;
+    }
+  }
+  return total > 0.0 ? above / total : 0.0;
+}
+
+TEST(SongHats, MostOfTheirEnergyLiesBelowSixKilohertz) {
+  const Fixture& s = Song();
+  std::set<int> hats;
+  for (const song::Instrument& ins : s.source.instruments) {
+    if (ins.name.find("hat") != std::string::npos) hats.insert(ins.number);
+  }
+  ASSERT_FALSE(hats.empty());
+  constexpr int kRate = 48000;
+  const std::vector<double> sound =
+      RenderModule(song_test::ModuleOf(song_test::OnlySamples(s.source, 0, hats)), kRate);
+  ASSERT_GT(sound.size(), static_cast<std::size_t>(kRate) * 60);
+  double energy = 0.0;
+  for (const double v : sound) energy += v * v;
+  ASSERT_GT(energy, 0.0) << "the hats are heard";
+  const double share = EnergyShareAbove(sound, kRate, 6000.0);
+  std::printf("the hats' energy at 6 kHz and above: %.1f %%\n", 100.0 * share);
+  EXPECT_LT(share, 0.25);
 }
 
 // ---------------------------------------------------------------------------------------------
