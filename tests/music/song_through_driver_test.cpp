@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,17 +72,23 @@ double SongSeconds() {
 
 // A headless run of the show over one pass of the song on the Sound Blaster at the fastest
 // setting, with the trace and the sound, from a folder that holds `song` and the driver.
+struct LevelRead {
+  long frame = 0;
+  int channel = 0;
+  std::uint16_t value = 0;
+};
+
 struct ShowRun {
   int exit_code = -1;
   std::string err;
   std::string wav;
-  std::vector<JsonObject> trace;
-  double music_from = 0;  // virtual seconds of the first and last level read
+  std::vector<LevelRead> levels;  // every level read of the trace, when traced
+  double music_from = 0;          // virtual seconds of the first and last level read
   double music_to = 0;
 };
 
 // Folders are named after the test as well, since each test runs in a process of its own.
-ShowRun RunShowWith(const std::string& name, const std::vector<std::uint8_t>& song) {
+ShowRun RunShowWith(const std::string& name, const std::vector<std::uint8_t>& song, bool traced) {
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string dir = FreshDirectory("song-show-" + test + "-" + name);
   WriteFile(dir + "/VORN2_1.dat", song);
@@ -91,18 +98,26 @@ ShowRun RunShowWith(const std::string& name, const std::vector<std::uint8_t>& so
   const std::string trace = dir + "/trace.jsonl";
   char end[32];
   std::snprintf(end, sizeof end, "@%.1fs", SongSeconds() + 1.0);  // the fade-in, then one pass
-  const auto run = RunCapture("song-show-run-" + name,
-                              {"--dir", dir, "--keys", std::string(kSetupKeys) + end + " Space",
-                               "--wav", show.wav, "--trace", trace});
+  std::vector<std::string> args = {
+      "--dir", dir, "--keys", std::string(kSetupKeys) + end + " Space", "--wav", show.wav};
+  if (traced) args.insert(args.end(), {"--trace", trace});
+  const auto run = RunCapture("song-show-run-" + test + "-" + name, args);
   show.exit_code = run.process.exit_code;
   show.err = run.process.err;
-  show.trace = ReadTrace(trace);
+  if (!traced) return show;
+  // Only the level reads are kept: the whole trace of a pass holds half a million events.
+  std::ifstream in(trace);
+  std::string line;
   bool first = true;
-  for (const JsonObject& e : show.trace) {
-    if (e.at("ev").text != "level") continue;
-    if (first) show.music_from = e.at("t").number;
+  while (std::getline(in, line)) {
+    if (line.find("\"ev\":\"level\"") == std::string::npos) continue;
+    const std::optional<JsonObject> e = ParseJsonObject(line);
+    if (!e) continue;
+    show.levels.push_back({e->at("f").Int(), static_cast<int>(e->at("ch").Int()),
+                           static_cast<std::uint16_t>(e->at("v").Int())});
+    if (first) show.music_from = e->at("t").number;
     first = false;
-    show.music_to = e.at("t").number;
+    show.music_to = e->at("t").number;
   }
   return show;
 }
@@ -112,7 +127,7 @@ const ShowRun& WholeSong() {
     std::ifstream in(std::string(VORN_BIN_DIR) + "/VORN2_1.dat", std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
-    return RunShowWith("whole", bytes);
+    return RunShowWith("whole", bytes, true);
   }();
   return show;
 }
@@ -148,10 +163,8 @@ TEST(SongOnTheMeter, EveryChannelBarReachesTheTopAndNoneSitsStill) {
   const ShowRun& show = WholeSong();
   ASSERT_EQ(show.exit_code, 0) << show.err;
   std::map<long, picture::ChannelLevels> frames;
-  for (const JsonObject& e : show.trace) {
-    if (e.at("ev").text != "level") continue;
-    frames[e.at("f").Int()][static_cast<std::size_t>(e.at("ch").Int() - 1)] =
-        static_cast<std::uint16_t>(e.at("v").Int());
+  for (const LevelRead& read : show.levels) {
+    frames[read.frame][static_cast<std::size_t>(read.channel - 1)] = read.value;
   }
   ASSERT_GT(static_cast<double>(frames.size()), 60.0 * SongSeconds()) << "the show saw the song";
   for (std::size_t bar = 0; bar < 4; ++bar) {
@@ -187,7 +200,7 @@ TEST(SongThroughDriver, ChannelsAreAsLoudAsEachOther) {
   for (int channel = 0; channel < 4; ++channel) {
     const ShowRun show =
         RunShowWith("channel-" + std::to_string(channel + 1),
-                    song_test::ModuleOf(song_test::OnlyChannel(Source(), channel)));
+                    song_test::ModuleOf(song_test::OnlyChannel(Source(), channel)), false);
     ASSERT_EQ(show.exit_code, 0) << show.err;
     rms[static_cast<std::size_t>(channel)] =
         Measure(show.wav, whole.music_from, whole.music_to).rms_db;

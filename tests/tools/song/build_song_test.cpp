@@ -18,8 +18,10 @@
 
 #include "mod_file.h"
 #include "notes.h"
+#include "sample_shaping.h"
 #include "song_source.h"
 #include "synth.h"
+#include "wav_file.h"
 
 namespace {
 
@@ -204,8 +206,57 @@ INSTANTIATE_TEST_SUITE_P(
               "instrument 02\n osc sine\n pitch A4\nend\n",
               "",
               "needs 'loop MS' or 'oneshot MS'",
-              0}),
+              0},
+        Fault{"SoundFileAndOscillator",
+              {},
+              "instrument 02\n file \"tone.wav\"\n osc sine\nend\n",
+              "",
+              "made from a sound file has no 'osc'",
+              0},
+        Fault{
+            "MissingSoundFile", {}, "instrument 02\n file \"none.wav\"\nend\n", "", "none.wav", 0}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// An instrument made from a rendered sound: the sound scaled to its peak, led by two zero bytes,
+// its loop in words from the file's loop, cut at the loop's end.
+TEST_F(Sources, AnInstrumentFromASoundFileKeepsItsLoop) {
+  song::WavSound sound;
+  sound.rate = 8287;
+  for (int i = 0; i < 300; ++i) sound.samples.push_back(0.5 * std::sin(0.3 * i));
+  sound.loop_start = 100;
+  sound.loop_length = 150;
+  song::WriteWav(dir_ / "tone.wav", sound);
+  const std::string extra =
+      "instrument 02\n name \"rendered\"\n volume 50\n file \"tone.wav\"\n"
+      " peak 0.5\nend\n";
+  const std::vector<std::uint8_t> b = Build(Source({Row(0, "C-2 02 ...")}, extra));
+  const std::size_t header = 20 + 30;  // sample 2
+  const int length = b[header + 22] << 8 | b[header + 23];
+  EXPECT_EQ(b[header + 25], 50);
+  EXPECT_EQ(2 * length, 2 + 250);
+  EXPECT_EQ(2 * (b[header + 26] << 8 | b[header + 27]), 2 + 100);
+  EXPECT_EQ(2 * (b[header + 28] << 8 | b[header + 29]), 150);
+  const song::Song s = song::ReadSong(dir_ / "song.txt");
+  const song::SampleData d = song::MakeSample(s.instruments[1]);
+  ASSERT_EQ(d.data.size(), 252U);
+  EXPECT_EQ(d.data[0], 0);
+  EXPECT_EQ(d.data[1], 0);
+  const auto loudest = std::max_element(d.data.begin(), d.data.end(),
+                                        [](int x, int y) { return std::abs(x) < std::abs(y); });
+  EXPECT_EQ(std::abs(*loudest), 64);  // half of 127, rounded
+  // The WAV file holds 16-bit steps; the 8-bit sample follows them, scaled to the peak.
+  const song::WavSound read = song::ReadWav(dir_ / "tone.wav");
+  const double largest =
+      std::abs(*std::max_element(read.samples.begin(), read.samples.begin() + 250,
+                                 [](double x, double y) { return std::abs(x) < std::abs(y); }));
+  for (std::size_t i = 0; i < 250; i += 7) {
+    EXPECT_EQ(d.data[2 + i], std::lround(read.samples[i] * 0.5 * 127.0 / largest)) << i;
+  }
+
+  sound.loop_start = 101;  // a loop must start and end on a word
+  song::WriteWav(dir_ / "tone.wav", sound);
+  EXPECT_THROW(Build(Source({Row(0, "C-2 02 ...")}, extra)), std::invalid_argument);
+}
 
 TEST_F(Sources, TheToolReportsAFaultWithExitCodeOne) {
   const fs::path source = Write(Source({Row(0, "H-2 01 ...")}));
@@ -332,3 +383,49 @@ TEST(Synth, OneShotStartsWithTwoZerosAndFadesToSilence) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shaping rendered sounds (render-samples).
+
+TEST(Shaping, ResamplingKeepsWhatIsBelowTheCutoffAndRemovesWhatIsAbove) {
+  const auto tone = [](double hz) {
+    std::vector<double> s(44100);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      s[i] = 0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / 44100.0);
+    }
+    return s;
+  };
+  const auto rms = [](const std::vector<double>& s) {
+    double sum = 0.0;
+    for (std::size_t i = 2000; i + 2000 < s.size(); ++i) sum += s[i] * s[i];
+    return std::sqrt(sum / static_cast<double>(s.size() - 4000));
+  };
+  // 1 kHz passes at its level; 5 kHz, above the cutoff and the new rate's half, is gone rather
+  // than folded back to 3.3 kHz.
+  const std::vector<double> low = song::Resample(tone(1000.0), 44100.0, 8287.0, 3700.0);
+  const std::vector<double> high = song::Resample(tone(5000.0), 44100.0, 8287.0, 3700.0);
+  EXPECT_NEAR(static_cast<double>(low.size()), 8287.0, 1.0);
+  EXPECT_NEAR(rms(low), 0.5 / std::sqrt(2.0), 0.005);
+  EXPECT_LT(rms(high), 1e-3);
+}
+
+TEST(Shaping, ACrossfadedLoopRunsOnFromItsEndIntoItsStart) {
+  std::vector<double> s(4000);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i);
+    s[i] = 0.6 * std::sin(0.071 * t) + 0.3 * std::sin(0.193 * t + 1.0) * (1.0 + t / 4000.0);
+  }
+  const std::vector<double> before = s;
+  const song::LoopPoints loop = song::FindLoop(s, 1000, 2000, 200, 64);
+  EXPECT_EQ(loop.start % 2, 0U);
+  EXPECT_EQ(loop.length % 2, 0U);
+  EXPECT_GT(loop.match, 0.9);
+  song::CrossfadeLoop(s, loop, 300);
+  ASSERT_EQ(s.size(), loop.start + loop.length);
+  // The loop's last sample is the one before its start, so the seam is like any other step;
+  // the loop's first part is untouched.
+  EXPECT_DOUBLE_EQ(s.back(), s[loop.start - 1]);
+  for (std::size_t i = 0; i + 300 < loop.length; ++i) {
+    EXPECT_DOUBLE_EQ(s[loop.start + i], before[loop.start + i]);
+  }
+}
