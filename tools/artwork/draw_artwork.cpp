@@ -2,14 +2,16 @@
 // draw-artwork: draws the picture (logo panel, level-meter box, tag piece, the font and the
 // ornaments) and its palette, checks the result and writes it as an indexed PNG.
 //
-//   draw-artwork OUTPUT.png
+//   draw-artwork OUTPUT.png [--font FONT.txt]
 //
-// Everything here is drawn from code: the palette ramps are chosen by hand (draw_palette), the
-// logo is rendered from polygons with supersampling and mapped onto those ramps (draw_logo), the
-// plate, the meter box and the lettering are drawn pixel by pixel (draw_panel, draw_meter) and the
-// font is drawn from pixel bitmaps (draw_font).
+// The scroller's font is read from FONT.txt, by default scroll_font.txt beside OUTPUT.png, and
+// drawn glyph by glyph (draw_font). Everything else is drawn from code: the palette ramps are
+// chosen by hand (draw_palette), the logo is rendered from polygons with supersampling and mapped
+// onto those ramps (draw_logo), the plate, the meter box and the small lettering are drawn pixel
+// by pixel (draw_panel, draw_meter).
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: draw-artwork OUTPUT.png\n");
+  std::fprintf(stderr, "usage: draw-artwork OUTPUT.png [--font FONT.txt]\n");
   return 2;
 }
 
@@ -33,8 +35,17 @@ int Usage() {
 
 int main(int argc, char** argv) {
   namespace draw = artwork::draw;
-  if (argc != 2) return Usage();
+  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--font")) return Usage();
   const std::string output = argv[1];
+  const std::string font_path =
+      argc == 4 ? argv[3]
+                : (std::filesystem::path(output).parent_path() / "scroll_font.txt").string();
+  std::vector<draw::FontGlyph> font;
+  std::string error;
+  if (!draw::ReadScrollFont(font_path, &font, &error)) {
+    std::fprintf(stderr, "draw-artwork: %s\n", error.c_str());
+    return 1;
+  }
 
   draw::MakePalette();
   draw::DrawLogoPanel();
@@ -42,7 +53,7 @@ int main(int argc, char** argv) {
   draw::DrawGlints();
   draw::DrawMeter();
   draw::DrawTag();
-  draw::DrawFont();
+  draw::DrawFont(font);
 
   const artwork::Block block = draw::DrawnBlock();
   const std::vector<artwork::Finding> findings = artwork::CheckPicture(block);
@@ -57,7 +68,6 @@ int main(int argc, char** argv) {
   image.pixels.assign(block.begin() + picture::kPictureOffset,
                       block.begin() + picture::kPictureOffset + picture::kPictureSize);
   image.palette = artwork::BlockPalettePng(block);
-  std::string error;
   if (!artwork::WriteIndexedPng(output, image, &error)) {
     std::fprintf(stderr, "draw-artwork: %s\n", error.c_str());
     return 1;
