@@ -54,10 +54,12 @@ const Finding* FindRule(const std::vector<Finding>& findings, std::string_view r
   return nullptr;
 }
 
+// A folder of the running test's own: ctest runs the tests side by side, each in a process.
 std::filesystem::path TempDir() {
-  const auto dir =
-      std::filesystem::temp_directory_path() /
-      ("vorn-artwork-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const auto dir = std::filesystem::path(VORN_ARTWORK_TEST_DIR) /
+                   (std::string(test->test_suite_name()) + "." + test->name());
+  std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
 }
