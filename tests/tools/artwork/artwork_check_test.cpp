@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The artwork pipeline: the real assets build the block that the program carries and pass every
 // rule; each rule catches a small break of the real block; the asset files' own faults are
-// reported; the build tool fails with a message that names the rule and the place.
+// reported; the build tool fails with a message that names the rule and the place; the drawing
+// program draws a picture that passes from the real font file and names the line of a broken one.
 
 #include <gtest/gtest.h>
 
@@ -387,5 +388,70 @@ TEST(BuildArtworkTool, WritesTheSourceOfTheRealBlock) {
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), picture::ArtworkBlock,
                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
   EXPECT_TRUE(std::filesystem::exists(out));
+  std::filesystem::remove_all(dir);
+}
+
+// The drawing program: the real font file draws a picture that passes every rule; a font file
+// that breaks its format is refused with its name, the line and the fault, and nothing is
+// written.
+namespace {
+
+// Runs draw-artwork; returns its exit status and what it said.
+int RunDrawArtwork(const std::filesystem::path& out, const std::string& font, std::string* said) {
+  const auto log = out.parent_path() / "draw-log.txt";
+  const std::string command = std::string("\"") + VORN_DRAW_ARTWORK + "\" \"" + out.string() +
+                              "\" --font \"" + font + "\" 2> \"" + log.string() + "\"";
+  const int status = std::system(command.c_str());
+  std::ifstream in(log);
+  said->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return status;
+}
+
+}  // namespace
+
+TEST(DrawArtworkTool, DrawsAPictureThatPassesEveryRuleFromTheRealFont) {
+  const auto dir = TempDir();
+  const auto out = dir / "picture.png";
+  std::string said;
+  ASSERT_EQ(RunDrawArtwork(out, VORN_SCROLL_FONT, &said), 0) << said;
+  artwork::IndexedImage image;
+  std::string error;
+  ASSERT_TRUE(artwork::ReadIndexedPng(out.string(), &image, &error)) << error;
+  Block block{};
+  std::vector<Finding> findings;
+  artwork::AssembleBlock(image, RealMessage(), &block, &findings);
+  EXPECT_TRUE(findings.empty()) << Describe(findings);
+  const std::vector<Finding> broken = artwork::CheckPicture(block);
+  EXPECT_TRUE(broken.empty()) << Describe(broken);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DrawArtworkTool, RefusesAFontFileThatBreaksItsFormatAndSaysWhere) {
+  struct Case {
+    const char* name;
+    std::string font;
+    std::string said;  // what the message must hold after "font.txt:"
+  };
+  std::string sixteen_rows;
+  for (int r = 0; r < 16; ++r) sixteen_rows += "#\n";
+  const std::vector<Case> cases = {
+      {"RaggedRow", "; I\nglyph I red\n###\n.#\n", "4: this row is 2 wide"},
+      {"UnknownStyle", "glyph I blue\n###\n", "1: unknown style \"blue\""},
+      {"DotFromTheFont", "glyph I red\n###\nglyph $ red\n###\n", "3: '$' has no cell"},
+      {"SecondGlyph", "glyph I red\n###\n\nglyph I gold\n###\n", "4: a second glyph for 'I'"},
+      {"SixteenRows", "glyph I red\n" + sixteen_rows, "17: a glyph is at most 15 rows high"},
+      {"StrayText", "glyph I red\n###\nI\n", "3: expected a glyph row"},
+  };
+  const auto dir = TempDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto font = dir / "font.txt";
+    const auto out = dir / "picture.png";
+    WriteText(font, c.font);
+    std::string said;
+    EXPECT_NE(RunDrawArtwork(out, font.string(), &said), 0);
+    EXPECT_NE(said.find("font.txt:" + c.said), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
   std::filesystem::remove_all(dir);
 }
