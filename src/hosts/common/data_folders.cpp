@@ -8,20 +8,25 @@
 
 #include "platform/files.h"
 
-// The install's path from its programs' folder to its data folder, relative: the programs find
-// their data wherever the tree is installed or moved to.
-#ifndef VORN_DATA_FROM_BINDIR
-#define VORN_DATA_FROM_BINDIR "../share/vorn"
-#endif
+// VORN_DATA_FROM_BINDIR and VORN_DATA_FROM_GAMESDIR (from the build) are the install's paths from
+// its programs' folders to its data folder, relative ("../share/vorn"): the programs find their
+// data wherever the tree is installed or moved to.
 
 namespace hosts {
+namespace {
 
-std::string InstalledDataFolder(const std::string& bin_folder) {
-  if (bin_folder.empty()) return "";
-  return (std::filesystem::path(bin_folder) / VORN_DATA_FROM_BINDIR).lexically_normal().string();
+// The installed data folder as seen from the folder a program is installed in.
+std::string InstalledDataFolder(const std::string& program_folder, InstalledIn installed_in) {
+  if (program_folder.empty()) return "";
+  const char* relative =
+      installed_in == InstalledIn::kGames ? VORN_DATA_FROM_GAMESDIR : VORN_DATA_FROM_BINDIR;
+  return (std::filesystem::path(program_folder) / relative).lexically_normal().string();
 }
 
-std::vector<std::string> DataFolders(const std::string& chosen, bool current_folder) {
+}  // namespace
+
+std::vector<std::string> DataFolders(const std::string& chosen, InstalledIn installed_in,
+                                     bool current_folder) {
   std::vector<std::string> candidates;
   if (!chosen.empty()) {
     candidates.push_back(chosen);
@@ -35,7 +40,7 @@ std::vector<std::string> DataFolders(const std::string& chosen, bool current_fol
   }
   const std::string beside = platform::ExecutableDirectory();
   candidates.push_back(beside);
-  candidates.push_back(InstalledDataFolder(beside));
+  candidates.push_back(InstalledDataFolder(beside, installed_in));
 
   std::vector<std::string> folders;
   for (const std::string& folder : candidates) {

@@ -13,15 +13,16 @@ namespace hosts {
 // The environment variable that names a data folder, as --data-dir does.
 inline constexpr const char* kDataDirVariable = "VORN_DATA_DIR";
 
+// Where a program is installed: with the other programs (bin), or, for the show itself, with the
+// games (games, as the file system's layout keeps them).
+enum class InstalledIn { kBin, kGames };
+
 // The folders to look in, in order, each once: `chosen` (--data-dir), or else the folder
 // VORN_DATA_DIR names; the current folder (when `current_folder`); the executable's own
 // folder (the build tree keeps the data beside the programs); and the installed data folder
-// found from the executable's folder (share/vorn beside bin). Folders that are not set are left
-// out.
-std::vector<std::string> DataFolders(const std::string& chosen, bool current_folder = true);
-
-// The installed data folder as seen from a folder of executables: `bin_folder` followed by the
-// install's relative path from its programs to its data ("../share/vorn").
-std::string InstalledDataFolder(const std::string& bin_folder);
+// found from the executable's folder (share/vorn beside bin or games). Folders that are not set
+// are left out.
+std::vector<std::string> DataFolders(const std::string& chosen, InstalledIn installed_in,
+                                     bool current_folder = true);
 
 }  // namespace hosts

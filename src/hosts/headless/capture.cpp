@@ -203,8 +203,9 @@ int RunCapture(CaptureCommand command, void (*program)()) {
   // The run's current folder is --dir, and only there are the data files looked for then;
   // without it, the run is the same wherever it is started from: the folders that come with
   // the executable, or the one VORN_DATA_DIR names.
-  platform::SetDataDirectories(!command.dir.empty() ? std::vector<std::string>{command.dir}
-                                                    : DataFolders("", /*current_folder=*/false));
+  platform::SetDataDirectories(!command.dir.empty()
+                                   ? std::vector<std::string>{command.dir}
+                                   : DataFolders("", InstalledIn::kBin, /*current_folder=*/false));
   platform::SetMemoryBudget(command.memory);
   platform::ResetVga();
   platform::ResetKeyboard();

@@ -12,7 +12,7 @@ namespace hosts::sdl {
 int LoaderMain(void (*program)()) {
   if (!OpenWindow()) return 1;
   CatchSignals();
-  platform::SetDataDirectories(DataFolders(""));
+  platform::SetDataDirectories(DataFolders("", InstalledIn::kGames));
   platform::ResetVga();
   platform::ResetKeyboard();
   return platform::RunProgram(program);
