@@ -7,13 +7,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev
-  console-data)
+  console-data dpkg-dev)
+# The Debian packages (scripts/package.sh): CPack looks at each file with file(1).
+package_packages=(file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox openmpt123 xmp
-  ffmpeg clang clang-tidy libclang-rt-14-dev valgrind time)
+  ffmpeg clang clang-tidy libclang-rt-14-dev valgrind time lintian desktop-file-utils appstream
+  man-db)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=("${test_packages[@]}")
+  packages+=("${package_packages[@]}" "${test_packages[@]}")
+elif [[ "${1:-}" == "--package" ]]; then
+  packages+=("${package_packages[@]}")
 fi
 
 missing=()
