@@ -3,6 +3,6 @@
 #include "hosts/sdl/sdl_host.h"
 #include "show/run_loader.h"
 
-int main() {
-  return hosts::sdl::LoaderMain(show::RunLoader);
+int main(int argc, char** argv) {
+  return hosts::sdl::LoaderMain(argc, argv, show::RunLoader);
 }

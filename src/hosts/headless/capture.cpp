@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "hosts/common/command_line.h"
 #include "hosts/common/data_folders.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
@@ -23,23 +25,6 @@
 
 namespace hosts::headless {
 namespace {
-
-constexpr const char* kUsage =
-    "usage: vorn-capture [options]\n"
-    "Runs the loader headless: virtual time, scripted keys, captured screens and frames.\n"
-    "  --dir DIR          the program's current directory (where the data files are)\n"
-    "  --keys SCRIPT      keys typed, blank-separated: 1 y Y Space Enter Esc Tab Backspace\n"
-    "                     Up Down Left Right Home End PgUp PgDn Ins Del F1..F12 Alt+X Ctrl+X\n"
-    "                     Ctrl+Break; @T presses the next key at time T, +T after the previous\n"
-    "                     one (T: 12.5s, 300ms, 140f)\n"
-    "  --max-seconds S    end after S seconds of virtual time (exit code 124; default 600)\n"
-    "  --out DIR          write summary.json and screens/ (and frames/) there\n"
-    "  --frames LIST      retraces to save as PNG: 1,5,10-20\n"
-    "  --trace FILE       JSON lines of what happened\n"
-    "  --wav FILE         the sound as heard (16-bit stereo, 48000 Hz)\n"
-    "  --video FILE       the show with its sound as a video (640x480, by ffmpeg)\n"
-    "  --artwork FILE     run with this 65024-byte artwork block instead of the built-in one\n"
-    "  --memory BYTES     the conventional memory free for the program (default 593920)\n";
 
 bool ParseFrames(const std::string& list, std::vector<std::pair<std::int64_t, std::int64_t>>& out,
                  std::string& bad) {
@@ -91,68 +76,95 @@ bool WritableDirectory(const std::string& path) {
 }  // namespace
 
 int RefuseCapture(const std::string& message) {
-  std::fprintf(stderr, "vorn-capture: %s\n", message.c_str());
-  return 2;
+  return hosts::Refuse(message);
 }
 
 CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   CaptureCommand command;
   CaptureOptions& options = command.options;
+  bool have_frames = false;
+  auto folder = [&command](const char* value) {
+    struct stat st {};
+    if (::stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return "'" + std::string(value) + "' is not a folder";
+    }
+    command.dir = value;
+    return std::string();
+  };
+  auto keys = [&options](const char* value) {
+    KeyScriptResult script = ParseKeyScript(value);
+    if (!script.error.empty()) return script.error;
+    options.keys = std::move(script.keys);
+    return std::string();
+  };
+  auto max_seconds = [&options](const char* value) {
+    const std::string_view text(value);
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(seconds >= 0) ||
+        seconds > 1e7) {
+      return "'" + std::string(text) + "' is not a number of seconds";
+    }
+    options.max_time =
+        static_cast<platform::Ticks>(seconds * static_cast<double>(platform::kTicksPerSecond));
+    return std::string();
+  };
+  auto frames = [&options, &have_frames](const char* value) {
+    std::string bad;
+    if (!ParseFrames(value, options.frames, bad)) {
+      return "'" + bad + "' is not a retrace number or range a-b";
+    }
+    have_frames = true;
+    return std::string();
+  };
+  auto memory = [&command](const char* value) {
+    const std::string_view text(value);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), command.memory);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+      return "'" + std::string(text) + "' is not a number of bytes";
+    }
+    return std::string();
+  };
+  const hosts::CommandLine line{
+      "vorn-capture",
+      "Runs the loader headless: virtual time, scripted keys, captured screens and frames.",
+      {
+          {"data-dir", "DIR",
+           "where the data files are (nothing else is searched);\n"
+           "default: $VORN_DATA_DIR, else the program's own folders",
+           folder},
+          {"dir", "DIR", "the same as --data-dir: the program's current directory", folder},
+          {"keys", "SCRIPT",
+           "keys typed, blank-separated: 1 y Y Space Enter Esc Tab Backspace\n"
+           "Up Down Left Right Home End PgUp PgDn Ins Del F1..F12 Alt+X Ctrl+X\n"
+           "Ctrl+Break; @T presses the next key at time T, +T after the previous\n"
+           "one (T: 12.5s, 300ms, 140f)",
+           keys},
+          {"max-seconds", "S", "end after S seconds of virtual time (exit code 124; default 600)",
+           max_seconds},
+          {"out", "DIR", "write summary.json and screens/ (and frames/) there",
+           hosts::SetText(options.out_dir)},
+          {"frames", "LIST", "retraces to save as PNG: 1,5,10-20", frames},
+          {"trace", "FILE", "JSON lines of what happened", hosts::SetText(command.trace_path)},
+          {"wav", "FILE", "the sound as heard (16-bit stereo, 48000 Hz)",
+           hosts::SetText(command.wav_path)},
+          {"video", "FILE", "the show with its sound as a video (640x480, by ffmpeg)",
+           hosts::SetText(command.video_path)},
+          {"artwork", "FILE", "run with this 65024-byte artwork block instead of the built-in one",
+           hosts::SetText(command.artwork_path)},
+          {"memory", "BYTES", "the conventional memory free for the program (default 593920)",
+           memory},
+      },
+      "A run whose program waits for a key when the script has none left ends with exit code\n"
+      "125; a refused command line with 2, before the program starts.\n",
+      true,
+  };
+  command.exit_code = hosts::ReadCommandLine(line, argc, argv);
+  if (command.exit_code >= 0) return command;
   auto refuse = [&command](const std::string& message) {
     command.exit_code = RefuseCapture(message);
     return command;
   };
-  bool have_frames = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      command.exit_code = 0;
-      return command;
-    }
-    if (i + 1 >= argc) return refuse("option '" + arg + "' needs a value (see --help)");
-    const std::string value = argv[++i];
-    if (arg == "--dir") {
-      command.dir = value;
-    } else if (arg == "--keys") {
-      KeyScriptResult script = ParseKeyScript(value);
-      if (!script.error.empty()) return refuse("--keys: " + script.error);
-      options.keys = std::move(script.keys);
-    } else if (arg == "--max-seconds") {
-      double seconds = 0;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      if (ec != std::errc() || end != value.data() + value.size() || !(seconds >= 0) ||
-          seconds > 1e7) {
-        return refuse("--max-seconds: '" + value + "' is not a number of seconds");
-      }
-      options.max_time =
-          static_cast<platform::Ticks>(seconds * static_cast<double>(platform::kTicksPerSecond));
-    } else if (arg == "--out") {
-      options.out_dir = value;
-    } else if (arg == "--frames") {
-      std::string bad;
-      if (!ParseFrames(value, options.frames, bad)) {
-        return refuse("--frames: '" + bad + "' is not a retrace number or range a-b");
-      }
-      have_frames = true;
-    } else if (arg == "--trace") {
-      command.trace_path = value;
-    } else if (arg == "--wav") {
-      command.wav_path = value;
-    } else if (arg == "--video") {
-      command.video_path = value;
-    } else if (arg == "--artwork") {
-      command.artwork_path = value;
-    } else if (arg == "--memory") {
-      const auto [end, ec] =
-          std::from_chars(value.data(), value.data() + value.size(), command.memory);
-      if (ec != std::errc() || end != value.data() + value.size()) {
-        return refuse("--memory: '" + value + "' is not a number of bytes");
-      }
-    } else {
-      return refuse("unknown option '" + arg + "' (see --help)");
-    }
-  }
   if (have_frames && options.out_dir.empty()) return refuse("--frames needs --out");
   if (!options.out_dir.empty()) {
     if (!WritableDirectory(options.out_dir)) {
@@ -160,12 +172,6 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
     }
     if (have_frames && !MakeDirectory(options.out_dir + "/frames")) {
       return refuse("--out: cannot write to '" + options.out_dir + "/frames'");
-    }
-  }
-  if (!command.dir.empty()) {
-    struct stat st {};
-    if (::stat(command.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return refuse("--dir: '" + command.dir + "' is not a folder");
     }
   }
   return command;

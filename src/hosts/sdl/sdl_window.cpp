@@ -56,9 +56,6 @@ void CheckLeaksBeforeQuit() {
 #endif
 }
 
-constexpr int kWindowWidth = 960;
-constexpr int kWindowHeight = 720;
-
 // The display as it was last drawn, to tell whether a frame changes anything.
 struct Shown {
   bool valid = false;
@@ -74,6 +71,11 @@ struct Shown {
 };
 
 struct Window {
+  // The window's size and state when it opens.
+  int open_width = 960;
+  int open_height = 720;
+  bool open_fullscreen = false;
+
   SDL_Window* window = nullptr;
   // With a graphics processor, a renderer draws the window; without one, the window's surface
   // takes the picture enlarged on the processor.
@@ -362,6 +364,12 @@ bool RasterizesInSoftware() {
 
 }  // namespace
 
+void ChooseWindow(int width, int height, bool fullscreen) {
+  state.open_width = width;
+  state.open_height = height;
+  state.open_fullscreen = fullscreen;
+}
+
 bool OpenWindow() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   const char* x_display = std::getenv("DISPLAY");
@@ -394,7 +402,7 @@ bool OpenWindow() {
     return fail("no display to open a window on");
   }
   state.window = SDL_CreateWindow("VORN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
+                                  state.open_width, state.open_height, SDL_WINDOW_RESIZABLE);
   if (!state.window) return fail("cannot open a window");
   state.renderer = SDL_CreateRenderer(state.window, -1, 0);
   if (state.renderer && RasterizesInSoftware()) {
@@ -428,6 +436,7 @@ bool OpenWindow() {
     SDL_RenderClear(state.renderer);
     SDL_RenderPresent(state.renderer);
   }
+  if (state.open_fullscreen) ToggleFullscreen();
   StartClock();
   return true;
 }

@@ -6,6 +6,8 @@
 
 namespace hosts::sdl {
 
+// The window's size and whether it opens fullscreen (before OpenWindow; 960x720 otherwise).
+void ChooseWindow(int width, int height, bool fullscreen);
 // Opens the window (SDL's video and events only) and starts the clock. Without a display,
 // writes one line saying so to standard error and returns false.
 bool OpenWindow();

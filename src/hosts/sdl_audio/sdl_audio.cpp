@@ -6,13 +6,17 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "hosts/common/command_line.h"
+#include "hosts/sdl_audio/sdl_audio.h"
 #include "platform/audio_out.h"
 
 namespace platform {
@@ -38,12 +42,27 @@ struct Output {
 
 Output output;
 
+// What the host chose: the device, and how loud the sound is heard (set on the program's
+// thread, read on the device's).
+hosts::sdl_audio::SoundChoices choices;
+std::atomic<int> volume{100};
+std::atomic<bool> muted{false};
+
 // The device's thread: the first frame of each buffer is heard once what the device already
-// holds has played.
+// holds has played. The music is pulled whether it is heard or not, so that its levels move.
 void SDLCALL Callback(void*, Uint8* stream, int length) {
   const int frames = length / static_cast<int>(2 * sizeof(std::int16_t));
-  output.pull(reinterpret_cast<std::int16_t*>(stream), frames,
-              MonotonicNow() + output.device.latency);
+  auto* samples = reinterpret_cast<std::int16_t*>(stream);
+  output.pull(samples, frames, MonotonicNow() + output.device.latency);
+  if (muted.load(std::memory_order_relaxed)) {
+    std::memset(stream, 0, static_cast<std::size_t>(length));
+    return;
+  }
+  const int percent = volume.load(std::memory_order_relaxed);
+  if (percent >= 100) return;
+  for (int i = 0; i < 2 * frames; ++i) {
+    samples[i] = static_cast<std::int16_t>(samples[i] * percent / 100);
+  }
 }
 
 // Nothing to play into: the same pulls at the same pace, the sound dropped.
@@ -97,8 +116,8 @@ bool OpenSdlDevice(AudioDevice& device) {
   want.samples = kBufferFrames;
   want.callback = Callback;
   SDL_AudioSpec have{};
-  output.sdl_device =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  output.sdl_device = SDL_OpenAudioDevice(choices.device.empty() ? nullptr : choices.device.c_str(),
+                                          0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (output.sdl_device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     output.sdl_audio_started = false;
@@ -174,3 +193,33 @@ void CloseAudioOutput() {
 }
 
 }  // namespace platform
+
+namespace hosts::sdl_audio {
+
+void ChooseSound(const SoundChoices& chosen) {
+  platform::choices = chosen;
+  platform::volume = chosen.volume;
+  platform::muted = chosen.muted;
+}
+
+bool ToggleMute() {
+  const bool now = !platform::muted.load();
+  platform::muted.store(now);
+  return now;
+}
+
+int ListAudioDevices() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "%s: no audio device (%s)\n", hosts::ProgramName(), SDL_GetError());
+    return 0;
+  }
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    if (const char* name = SDL_GetAudioDeviceName(i, 0)) std::printf("%s\n", name);
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace hosts::sdl_audio

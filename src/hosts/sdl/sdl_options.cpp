@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/sdl/sdl_options.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <string_view>
+
+#include "hosts/common/command_line.h"
+
+namespace hosts::sdl {
+namespace {
+
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+constexpr int kLargest = 16384;
+constexpr int kLargestScale = 16;
+
+// The keys the window keeps for itself (sdl_events.cpp), and where the data files are looked
+// for (sdl_loader.cpp).
+constexpr const char* kMore =
+    "Keys of the window (none of them reaches the program):\n"
+    "  Alt+Enter             fullscreen, or back to the window\n"
+    "\n"
+    "The data files (VORN2_1.dat, VORN2_2.dat) are looked for in --data-dir, else in\n"
+    "$VORN_DATA_DIR, then in the current folder, beside the program and in the installed\n"
+    "data folder.\n";
+
+// WxH: a window at least 320x240.
+std::string TakeWindowSize(const char* value, LoaderOptions& options) {
+  const std::string_view text(value);
+  const std::size_t x = text.find('x');
+  int width = 0;
+  int height = 0;
+  auto number = [](std::string_view digits, int& n) {
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
+  };
+  if (x == std::string_view::npos || !number(text.substr(0, x), width) ||
+      !number(text.substr(x + 1), height) || width < kMinimumWidth || height < kMinimumHeight ||
+      width > kLargest || height > kLargest) {
+    return "'" + std::string(text) + "' is not a size WxH of at least 320x240";
+  }
+  options.window_width = width;
+  options.window_height = height;
+  return "";
+}
+
+}  // namespace
+
+int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
+  int scale = 0;
+  const hosts::OptionAction window_scale = [&scale, &options](const char* value) {
+    std::string why = hosts::SetWholeNumber(scale, 1, kLargestScale)(value);
+    if (why.empty()) {
+      options.window_width = scale * kMinimumWidth;
+      options.window_height = scale * kMinimumHeight;
+    }
+    return why;
+  };
+  const hosts::OptionAction data_dir = [&options](const char* value) {
+    struct stat st {};
+    if (::stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return "'" + std::string(value) + "' is not a folder";
+    }
+    options.data_dir = value;
+    return std::string();
+  };
+  const hosts::CommandLine line{
+      "vorn-loader",
+      "Runs the loader in a window: the setup menus, the picture show and the end screen.",
+      {
+          {"fullscreen", nullptr, "start fullscreen (Alt+Enter goes back to the window)",
+           hosts::SetSwitch(options.fullscreen)},
+          {"window", "WxH", "the window's size when it opens (default 960x720)",
+           [&options](const char* value) { return TakeWindowSize(value, options); }},
+          {"scale", "N", "the window at N times 320x240 (1 to 16; default 3)", window_scale},
+          {"mute", nullptr, "start muted", hosts::SetSwitch(options.muted)},
+          {"volume", "0..100", "the sound's volume in percent (default 100)",
+           hosts::SetWholeNumber(options.volume, 0, 100)},
+          {"audio-device", "NAME", "play on this sound device (see --list-audio-devices)",
+           hosts::SetText(options.audio_device)},
+          {"list-audio-devices", nullptr, "name the sound devices there are, and end",
+           hosts::SetSwitch(options.list_audio_devices)},
+          {"data-dir", "DIR", "look for the data files here first (also $VORN_DATA_DIR)", data_dir},
+          {"trace", "FILE", "JSON lines of what the program did, as vorn-capture writes",
+           hosts::SetText(options.trace_path)},
+      },
+      kMore,
+  };
+  return hosts::ReadCommandLine(line, argc, argv);
+}
+
+}  // namespace hosts::sdl

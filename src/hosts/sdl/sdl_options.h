@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// vorn-loader's command line: the window, the sound, the data folder and the trace.
+#pragma once
+
+#include <string>
+
+namespace hosts::sdl {
+
+struct LoaderOptions {
+  bool fullscreen = false;
+  int window_width = 960;  // the window's size when it opens
+  int window_height = 720;
+  bool muted = false;
+  int volume = 100;          // in percent of the sound's full loudness
+  std::string audio_device;  // empty: the system's default device
+  bool list_audio_devices = false;
+  std::string data_dir;    // --data-dir, else VORN_DATA_DIR: looked in first
+  std::string trace_path;  // empty: no trace
+};
+
+// Reads the command line into `options`. Returns -1 when the program is to run, else the exit
+// code to end with at once (0 after --help or --version, 2 after a refusal).
+int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options);
+
+}  // namespace hosts::sdl

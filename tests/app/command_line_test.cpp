@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The two programs' command lines, run for real: the exit code and the first line printed for
+// each command line, and README naming every option that --help names.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/capture_run.h"
+
+namespace {
+
+using vorn_test::RunProcess;
+
+struct Case {
+  std::vector<std::string> args;
+  int exit_code;
+  const char* stream;      // "out" or "err": where the first line is looked for
+  const char* first_line;  // a regular expression the whole line matches
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
+
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+void Check(const std::string& program, const Case& c, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  const auto result = RunProcess(argv, env, "", 60);
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+  const std::string& text = std::string(c.stream) == "out" ? result.out : result.err;
+  EXPECT_TRUE(std::regex_match(FirstLine(text), std::regex(c.first_line)))
+      << "first line: '" << FirstLine(text) << "'\nstdout: " << result.out
+      << "\nstderr: " << result.err;
+  // What ends at once says nothing on the other stream.
+  if (c.exit_code == 0) {
+    EXPECT_EQ(result.err, "");
+  }
+  if (c.exit_code == 2) {
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+class CaptureCommandLineCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CaptureCommandLineCase, ExitCodeAndFirstLine) {
+  Check(VORN_CAPTURE, GetParam());
+}
+
+const std::string kData = VORN_BIN_DIR;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureCommandLineCase,
+    ::testing::Values(
+        Case{{}, 2, "err", R"(usage: vorn-capture \[options\])"},
+        Case{{"--help"}, 0, "out", R"(usage: vorn-capture \[options\])"},
+        Case{{"-h"}, 0, "out", R"(usage: vorn-capture \[options\])"},
+        Case{{"--version"}, 0, "out", R"(vorn-capture 1\.[0-9]+)"},
+        Case{{"--bogus"}, 2, "err", R"(vorn-capture: unknown option '--bogus' \(see --help\))"},
+        Case{{"--bogus=1"}, 2, "err", R"(vorn-capture: unknown option '--bogus' \(see --help\))"},
+        Case{{"-x"}, 2, "err", R"(vorn-capture: unknown option '-x' \(see --help\))"},
+        Case{{"--keys"}, 2, "err", R"(vorn-capture: option '--keys' needs a value \(see --help\))"},
+        Case{{"--version=2"}, 2, "err", R"(vorn-capture: option '--version' takes no value.*)"},
+        Case{{"--keys", "1", "more"}, 2, "err", R"(vorn-capture: unexpected argument 'more'.*)"},
+        Case{{"--d", "x"}, 2, "err", R"(vorn-capture: option '--d' is ambiguous.*)"},
+        Case{{"--keys=1 Spcae"}, 2, "err", R"(vorn-capture: --keys: .*'Spcae'.*)"},
+        Case{{"--max-seconds=soon"}, 2, "err", R"(vorn-capture: --max-seconds: 'soon' .*)"},
+        Case{{"--data-dir", "/nonexistent"},
+             2,
+             "err",
+             R"(vorn-capture: --data-dir: '/nonexistent' is not a folder)"},
+        // A value after '=' or as the next argument, and abbreviated names; the show is running
+        // when the time is up.
+        Case{{"--keys=1 1 1 4", "--max-seconds=1"}, 124, "out", ""},
+        Case{{"--keys", "1 1 1 4", "--max-seconds", "1", "--data-dir", kData}, 124, "out", ""},
+        Case{{"--ke", "1 1 1 4", "--max-s", "1", "--dir=" + kData}, 124, "out", ""}));
+
+class LoaderCommandLineCase : public ::testing::TestWithParam<Case> {};
+
+// Without a display: what ends before the window opens says so; a command line that is taken
+// comes as far as the window, which cannot open.
+TEST_P(LoaderCommandLineCase, ExitCodeAndFirstLine) {
+  Check(VORN_LOADER, GetParam(), {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+}
+
+const char* const kNoDisplay = R"(vorn-loader: no display to open a window on .*)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoaderCommandLineCase,
+    ::testing::Values(
+        Case{{"--help"}, 0, "out", R"(usage: vorn-loader \[options\])"},
+        Case{{"--version"}, 0, "out", R"(vorn-loader 1\.[0-9]+)"},
+        Case{{"--bogus"}, 2, "err", R"(vorn-loader: unknown option '--bogus' \(see --help\))"},
+        Case{{"--fullscreen=yes"}, 2, "err", R"(vorn-loader: option '--fullscreen' takes no .*)"},
+        Case{{"--volume"}, 2, "err", R"(vorn-loader: option '--volume' needs a value.*)"},
+        Case{{"--volume", "101"},
+             2,
+             "err",
+             R"(vorn-loader: --volume: '101' is not a whole number from 0 to 100)"},
+        Case{{"--volume=-1"}, 2, "err", R"(vorn-loader: --volume: '-1' .*)"},
+        Case{{"--window", "640"}, 2, "err", R"(vorn-loader: --window: '640' is not a size .*)"},
+        Case{{"--window=200x100"}, 2, "err", R"(vorn-loader: --window: '200x100' .*)"},
+        Case{{"--scale", "0"}, 2, "err", R"(vorn-loader: --scale: '0' .*)"},
+        Case{{"--data-dir", "/nonexistent"},
+             2,
+             "err",
+             R"(vorn-loader: --data-dir: '/nonexistent' is not a folder)"},
+        Case{{"--trace", "/nonexistent/trace.jsonl"},
+             2,
+             "err",
+             R"(vorn-loader: --trace: cannot write '/nonexistent/trace.jsonl')"},
+        Case{{"stray"}, 2, "err", R"(vorn-loader: unexpected argument 'stray'.*)"},
+        Case{{}, 1, "err", kNoDisplay},
+        Case{{"--fullscreen", "--window=640x480", "--scale", "2", "--mute", "--volume=50",
+              "--audio-device", "nothing", "--data-dir", VORN_BIN_DIR},
+             1,
+             "err",
+             kNoDisplay},
+        Case{{"--full", "--vol", "0"}, 1, "err", kNoDisplay}));
+
+// The devices are listed without a window: SDL's dummy output has one.
+TEST(LoaderCommandLine, ListsTheAudioDevicesWithoutAWindow) {
+  const auto result = RunProcess({VORN_LOADER, "--list-audio-devices"},
+                                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+// Every option that a program's --help names, README documents (as `--name`).
+TEST(CommandLine, ReadmeDocumentsEveryOption) {
+  const std::string readme = vorn_test::ReadFile(std::string(VORN_SOURCE_DIR) + "/README.md");
+  for (const char* program : {VORN_LOADER, VORN_CAPTURE}) {
+    const auto help = RunProcess({program, "--help"});
+    ASSERT_EQ(help.exit_code, 0);
+    std::istringstream lines(help.out);
+    std::string line;
+    int options = 0;
+    const std::regex option(R"(^  (?:-h, )?\s*(--[a-z-]+).*)");
+    while (std::getline(lines, line)) {
+      std::smatch m;
+      if (!std::regex_match(line, m, option)) continue;
+      ++options;
+      EXPECT_NE(readme.find("`" + m[1].str()), std::string::npos)
+          << program << " " << m[1].str() << " is not in README";
+    }
+    EXPECT_GT(options, 5) << program;
+  }
+}
+
+}  // namespace
