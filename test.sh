@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the loader (installing what is missing) and runs every test: the plain build (and the
-# naming check of the code), then the build with AddressSanitizer and UndefinedBehaviorSanitizer; the tests of the threaded parts (the
-# music driver and the window) under ThreadSanitizer; one whole run under valgrind; and a minute
-# of fuzzing for every input read from outside.
+# Builds the loader (installing what is missing) and runs every test: the test build in
+# build-test/ (and the naming check of the code); the check that the default preset, what
+# ./run.sh builds, needs none of the tests' packages; the build with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the tests of the threaded parts (the music driver and the window)
+# under ThreadSanitizer; one whole run under valgrind; and a minute of fuzzing for every input
+# read from outside.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --test
 jobs=$(nproc)
 
-cmake --preset default
-cmake --build --preset default -j "$jobs"
-scripts/tidy.sh build
-ctest --preset default -j "$jobs"
+cmake --preset test
+cmake --build --preset test -j "$jobs"
+scripts/tidy.sh build-test
+ctest --preset test -j "$jobs"
+
+# What ./run.sh builds, on a machine with only the build packages.
+scripts/build_without_tests.sh
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
@@ -27,7 +32,7 @@ for folder in music driver hosts/sdl; do
 done
 
 # One whole headless run under valgrind.
-scripts/valgrind.sh build
+scripts/valgrind.sh build-test
 
 # Every input read from outside, fuzzed for a minute each.
 scripts/fuzz.sh 60

@@ -6,7 +6,7 @@
 # writer) over a measuring window, as a share of one core. A ten-minute run:
 #   bench/driver_window.sh [build-dir] [seconds] [SDL audio driver, e.g. dummy, disk, alsa]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
+build=$(cd "${1:-build-test}" && pwd)
 seconds=${2:-20}
 audio=${3:-}
 loader=$build/bin/vorn-loader

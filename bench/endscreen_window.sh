@@ -5,7 +5,7 @@
 # display is set.
 #   bench/endscreen_window.sh [build-dir]
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-test}
 timing=$build/bench/endscreen-timing
 [[ -x $timing ]] || { echo "build first: $timing is missing" >&2; exit 1; }
 runner=()

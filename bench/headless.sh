@@ -4,7 +4,7 @@
 # program (setup, a 10-second show, the end screen), measured with /usr/bin/time over 5 runs.
 #   bench/headless.sh [build-dir]
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-test}
 capture=$build/bin/vorn-capture
 keys=${VORN_BENCH_KEYS:-"1 1 1 4 @10s Space"}
 [[ -x $capture ]] || { echo "build first: $capture is missing" >&2; exit 1; }

@@ -6,7 +6,7 @@
 # took. Without a display it runs under a virtual X server (Xvfb).
 #   bench/picture_glyph_rate.sh [build-dir] [seconds]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
+build=$(cd "${1:-build-test}" && pwd)
 seconds=${2:-60}
 rate=$build/bench/picture-glyph-rate
 [[ -x $rate ]] || { echo "build first: $rate is missing" >&2; exit 1; }

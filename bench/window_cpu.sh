@@ -12,7 +12,7 @@
 # where the picture changed): the moving phases cost more here than on a desktop with a
 # graphics driver.
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
+build=$(cd "${1:-build-test}" && pwd)
 seconds=${2:-20}
 loader=$build/bin/vorn-loader
 still=$build/bench/window-still

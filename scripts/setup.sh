@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the Debian packages the build (and, with --test, the tests) need, when missing, then
-# configures and builds. Used by ./run.sh and ./test.sh.
+# Installs the Debian packages that are missing: those the build needs, and with --test those
+# the tests need too (with --package, those the Debian packages need). Says in one line what it
+# installs and why before it asks apt. Used by ./run.sh, ./test.sh and scripts/package.sh; as
+# root, or through sudo.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -15,10 +17,14 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox 
   man-db)
 
 packages=("${build_packages[@]}")
+why="to build the loader (the compiler, CMake, SDL2, libxmp, libpng and the PC font)"
 if [[ "${1:-}" == "--test" ]]; then
   packages+=("${package_packages[@]}" "${test_packages[@]}")
+  why+=" and to run its tests (GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick,"
+  why+=" sound and video tools, clang, valgrind, the packages' checkers)"
 elif [[ "${1:-}" == "--package" ]]; then
   packages+=("${package_packages[@]}")
+  why+=" and to make its Debian packages"
 fi
 
 missing=()
@@ -29,9 +35,13 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
+  echo "setup.sh: installing ${missing[*]} $why"
   sudo_cmd=()
   if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+      echo "setup.sh: these Debian packages are missing; install them as root (there is no sudo)" >&2
+      exit 1
+    fi
     sudo_cmd=(sudo)
   fi
   export DEBIAN_FRONTEND=noninteractive

@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Checks the naming of the program's own code (src/ and tools/) with clang-tidy and the root's
 # .clang-tidy, over a build's compile_commands.json.
-#   scripts/tidy.sh [BUILD-DIR]      (default: build)
+#   scripts/tidy.sh [BUILD-DIR]      (default: build-test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-test}
 mapfile -t files < <(git ls-files 'src/*.cpp' 'tools/*.cpp')
 # The build's flags are gcc's; clang's -Wconversion also counts signedness, which the project
 # leaves to gcc.

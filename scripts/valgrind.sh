@@ -3,10 +3,10 @@
 # One whole headless run under valgrind's memcheck: the setup dialogue, the show with its music
 # (a few frames saved, the sound and the trace written), the fade-out and the end screen. Fails
 # if valgrind finds any error, a leak included, or if the run does not end as it should.
-#   scripts/valgrind.sh [BUILD-DIR]      (default: build, as ./test.sh leaves it)
+#   scripts/valgrind.sh [BUILD-DIR]      (default: build-test, as ./test.sh leaves it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-test}
 capture=$build/bin/vorn-capture
 if [[ ! -x $capture ]]; then
   echo "valgrind.sh: $capture is not built" >&2
