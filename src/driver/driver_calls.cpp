@@ -48,7 +48,12 @@ std::uint16_t BlockWord(std::size_t at) {
   }
   // One 16-bit read: the driver's audio side changes the word at any moment.
   auto* word = reinterpret_cast<std::uint16_t*>(image + offset);
+#if defined(__cpp_lib_atomic_ref)
   return std::atomic_ref<std::uint16_t>(*word).load(std::memory_order_relaxed);
+#else
+  // A standard library without atomic_ref (the web build's): the compiler's own atomic load.
+  return __atomic_load_n(word, __ATOMIC_RELAXED);
+#endif
 }
 
 // A far call into the driver at entry 1..5; the trace shows each one.

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/card_mixer.h"
 
+// xmp.h includes emscripten.h inside its extern "C" when built for the web, and that header's
+// templates need C++ linkage: it comes first.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <xmp.h>
 
 #include <algorithm>
@@ -268,7 +273,7 @@ int MixerRender(std::int16_t* out, int frames, TickLevels* ticks, int max_ticks)
   for (int f = 0; f < frames; ++f) {
     const std::int64_t sample = MixSampleOf(mixer.position);
     ReachSample(sample, ticks, max_ticks, count);
-    const std::int64_t i = sample - mixer.tick_start;
+    const auto i = static_cast<std::size_t>(sample - mixer.tick_start);
     const int left = mixer.tick[2 * i];
     const int right = mixer.tick[2 * i + 1];
     switch (mixer.card) {

@@ -76,12 +76,20 @@ std::uint16_t WordAt(const std::uint8_t* p) {
 void StoreLevels(std::uint8_t* block, const std::array<std::uint16_t, 4>& levels) {
   for (int c = 0; c < kLevelChannels; ++c) {
     auto* word = reinterpret_cast<std::uint16_t*>(block + kBlockFirstLevel + 2 * c);
+#if defined(__cpp_lib_atomic_ref)
     std::atomic_ref<std::uint16_t>(*word).store(levels[c], std::memory_order_relaxed);
+#else
+    // A standard library without atomic_ref (the web build's): the compiler's own atomic store.
+    __atomic_store_n(word, levels[c], __ATOMIC_RELAXED);
+#endif
   }
 }
 
 void WriterLoop(std::uint8_t* block) {
+#ifndef __EMSCRIPTEN__
+  // Named for whoever looks at the threads (the web build has no such call, and no threads).
   ::pthread_setname_np(::pthread_self(), "vorn-levels");
+#endif
   std::unique_lock lock(writer_lock);
   while (!writer_quit) {
     if (pending_count == 0) {
