@@ -21,6 +21,7 @@
 
 #include "music/card_mixer.h"
 #include "music/driver_image.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -108,13 +109,15 @@ void WriterLoop(std::uint8_t* block) {
   }
 }
 
+void ClearPendingLevels() {
+  std::lock_guard lock(writer_lock);
+  pending_first = 0;
+  pending_count = 0;
+  writer_quit = false;
+}
+
 void StartWriter(std::uint8_t* block) {
-  {
-    std::lock_guard lock(writer_lock);
-    pending_first = 0;
-    pending_count = 0;
-    writer_quit = false;
-  }
+  ClearPendingLevels();
   writer = std::thread(WriterLoop, block);
 }
 
@@ -147,6 +150,17 @@ void QueueLevels(const TickLevels* ticks, int count, std::int64_t first_frame,
   writer_wake.notify_one();
 }
 
+// An output pulled in the program's waits has no thread to wait for the hearing: each pull
+// stores the levels whose tick is heard by now, as the writer would have.
+void StoreHeardLevels(std::uint8_t* block, std::int64_t now) {
+  std::lock_guard lock(writer_lock);
+  while (pending_count > 0 && pending[pending_first].due <= now) {
+    StoreLevels(block, pending[pending_first].levels);
+    pending_first = (pending_first + 1) % kPendingLevels;
+    --pending_count;
+  }
+}
+
 // The audio side: called by the output for every buffer it needs.
 void Pull(std::int16_t* out, int frames, std::int64_t heard_at) {
   std::lock_guard lock(mix_lock);
@@ -162,6 +176,7 @@ void Pull(std::int16_t* out, int frames, std::int64_t heard_at) {
     StoreLevels(level_block, MixerLevelsNow());
   } else {
     QueueLevels(ticks.data(), count, first_frame, heard_at, device.rate);
+    if (device.pulled_in_waits) StoreHeardLevels(level_block, platform::Now());
   }
   if (const AudioMonitor watch = monitor.load(std::memory_order_acquire)) {
     watch(out, frames, heard_at);
@@ -257,7 +272,11 @@ void NativeDriverStart(std::uint8_t* block) {
     playing = true;
     opened = device;
   }
-  if (!opened.lock_step) StartWriter(block);
+  if (opened.pulled_in_waits) {
+    ClearPendingLevels();
+  } else if (!opened.lock_step) {
+    StartWriter(block);
+  }
   platform::PauseAudioOutput(false);
 }
 

@@ -2,7 +2,8 @@
 // The backends' sound output: a device that pulls 16-bit stereo frames from a function, paused
 // until asked to play. The window backend opens a real device (or, when there is none, plays
 // into nothing at the real pace on a thread of its own); the headless backend pulls the
-// function on the program's thread in lock-step with the virtual clock.
+// function on the program's thread in lock-step with the virtual clock; the web page pulls it
+// on the program's thread too, in the program's waits, ahead of the real pace.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,9 @@ struct AudioDevice {
   std::int64_t latency = 0;  // nanoseconds from a pull to the hearing of its first frame
   bool lock_step = false;    // pulled on the program's thread, by the virtual clock
   bool real = false;         // a device that sounds (not nothing, not a file)
+  // Pulled in the program's waits, on its thread, at least once a frame and also for no frames
+  // at all; there is no thread of the output's own, and `heard_at` is on the program's clock.
+  bool pulled_in_waits = false;
 };
 
 // Opens the output, paused, with `pull` as its source; fills `device`. False when no output
