@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages that are missing: those the build needs, and with --test those
-# the tests need too (with --package, those the Debian packages need). Says in one line what it
-# installs and why before it asks apt. Used by ./run.sh, ./test.sh and scripts/package.sh; as
-# root, or through sudo.
+# the tests need too (with --package, those the Debian packages need; with --web, those the web
+# page's build needs). Says in one line what it installs and why before it asks apt. Used by
+# ./run.sh, ./test.sh, ./web.sh and scripts/package.sh; as root, or through sudo.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -16,6 +16,10 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox 
   ffmpeg clang clang-tidy libclang-rt-14-dev valgrind time lintian desktop-file-utils appstream
   man-db)
 
+# The web page (./web.sh): emscripten, and make for libxmp's Debian source (fetched with
+# dpkg-dev's tools).
+web_packages=(emscripten make)
+
 packages=("${build_packages[@]}")
 why="to build the loader (the compiler, CMake, SDL2, libxmp, libpng and the PC font)"
 if [[ "${1:-}" == "--test" ]]; then
@@ -25,6 +29,9 @@ if [[ "${1:-}" == "--test" ]]; then
 elif [[ "${1:-}" == "--package" ]]; then
   packages+=("${package_packages[@]}")
   why+=" and to make its Debian packages"
+elif [[ "${1:-}" == "--web" ]]; then
+  packages+=("${web_packages[@]}")
+  why+=" and to build its web page (emscripten)"
 fi
 
 missing=()

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The loader in a web page (build-web/vorn.html, made by ./web.sh).
+#include "hosts/web/web_host.h"
+#include "show/run_loader.h"
+
+int main() {
+  return hosts::web::LoaderMain(show::RunLoader);
+}
