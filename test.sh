@@ -4,12 +4,19 @@
 # build-test/ (and the naming check of the code); the check that the default preset, what
 # ./run.sh builds, needs none of the tests' packages; the build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the tests of the threaded parts (the music driver and the window)
-# under ThreadSanitizer; one whole run under valgrind; and a minute of fuzzing for every input
-# read from outside.
+# under ThreadSanitizer; one whole run under valgrind; a minute of fuzzing for every input read
+# from outside; and, beside all of these, the show in a web page in headless Chromium
+# (tests/hosts/web).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --test
 jobs=$(nproc)
+
+# The show in a web page, in headless Chromium: its own build (emscripten) and browser runs go
+# on beside everything below, and are waited for at the end.
+mkdir -p build-web
+tests/hosts/web/run.sh >build-web/test.log 2>&1 &
+web_tests=$!
 
 cmake --preset test
 cmake --build --preset test -j "$jobs"
@@ -36,3 +43,11 @@ scripts/valgrind.sh build-test
 
 # Every input read from outside, fuzzed for a minute each.
 scripts/fuzz.sh 60
+
+# The browser tests, started at the beginning.
+if ! wait "$web_tests"; then
+  cat build-web/test.log
+  echo "the browser tests failed (build-web/test.log)"
+  exit 1
+fi
+cat build-web/test.log

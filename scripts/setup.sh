@@ -3,7 +3,8 @@
 # Installs the Debian packages that are missing: those the build needs, and with --test those
 # the tests need too (with --package, those the Debian packages need; with --web, those the web
 # page's build needs). Says in one line what it installs and why before it asks apt. Used by
-# ./run.sh, ./test.sh, ./web.sh and scripts/package.sh; as root, or through sudo.
+# ./run.sh, ./test.sh, ./web.sh and scripts/package.sh; as root, or through sudo. With --test it
+# also installs the browser tests' drivers from npm into build-web/node.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -19,13 +20,16 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox 
 # The web page (./web.sh): emscripten, and make for libxmp's Debian source (fetched with
 # dpkg-dev's tools).
 web_packages=(emscripten make)
+# The browser tests: Debian's chromium, driven from node.
+web_test_packages=(chromium nodejs)
 
 packages=("${build_packages[@]}")
 why="to build the loader (the compiler, CMake, SDL2, libxmp, libpng and the PC font)"
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=("${package_packages[@]}" "${test_packages[@]}")
+  packages+=("${package_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+    "${web_test_packages[@]}")
   why+=" and to run its tests (GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick,"
-  why+=" sound and video tools, clang, valgrind, the packages' checkers)"
+  why+=" sound and video tools, clang, valgrind, the packages' checkers, emscripten, chromium)"
 elif [[ "${1:-}" == "--package" ]]; then
   packages+=("${package_packages[@]}")
   why+=" and to make its Debian packages"
@@ -40,6 +44,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm is a package of its own beside Debian's nodejs; a node from elsewhere brings its own.
+if [[ "${1:-}" == "--test" ]] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 
 if ((${#missing[@]})); then
   echo "setup.sh: installing ${missing[*]} $why"
@@ -54,4 +62,16 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+if [[ "${1:-}" == "--test" ]]; then
+  # The browser tests' drivers, at the versions of their lock file.
+  node_dir=build-web/node
+  if ! cmp -s tests/hosts/web/package-lock.json "$node_dir/package-lock.json" ||
+    [[ ! -d "$node_dir/node_modules/puppeteer-core" ]]; then
+    echo "Installing the browser tests' drivers from npm into $node_dir"
+    mkdir -p "$node_dir"
+    cp tests/hosts/web/package.json tests/hosts/web/package-lock.json "$node_dir/"
+    npm ci --prefix "$node_dir" --no-audit --no-fund --loglevel=error </dev/null
+  fi
 fi

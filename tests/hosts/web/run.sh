@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The browser tests: builds the page (./web.sh) and the headless runner beside it, then runs
+# web_test.js with node's test runner against Debian's chromium. The drivers (puppeteer-core,
+# pngjs) are installed into build-web/node by scripts/setup.sh --test.
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+./web.sh
+cmake --build build-web/native -j "${VORN_JOBS:-$(nproc)}" --target vorn-capture >/dev/null
+export NODE_PATH=$PWD/build-web/node/node_modules
+export VORN_WEB_PAGE=$PWD/build-web/vorn.html
+export VORN_CAPTURE=$PWD/build-web/native/bin/vorn-capture
+node --test tests/hosts/web/web_test.js
