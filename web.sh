@@ -31,15 +31,24 @@ export NODE_PATH=/usr/share/nodejs
 root=$PWD
 
 # The tools' outputs: the font, the artwork block and the two data files.
-cmake -S . -B build-web/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DVORN_BENCHMARKS=OFF >/dev/null
+# Configure quietly, but say everything when it fails.
+quietly() {
+  local out
+  out=$("$@" 2>&1) || {
+    echo "$out" >&2
+    return 1
+  }
+}
+
+quietly cmake -S . -B build-web/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DVORN_BENCHMARKS=OFF
 cmake --build build-web/native -j "$jobs" --target generated/font8x16.cpp \
   generated/artwork_block.cpp bin/VORN2_1.dat bin/VORN2_2.dat
 
 VORN_JOBS=$jobs scripts/web_libxmp.sh build-web/libxmp
 
-emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVORN_NATIVE_DIR="$root/build-web/native" -DVORN_WEB_LIBXMP_DIR="$root/build-web/libxmp" >/dev/null
+quietly emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVORN_NATIVE_DIR="$root/build-web/native" -DVORN_WEB_LIBXMP_DIR="$root/build-web/libxmp"
 cmake --build build-web -j "$jobs"
 echo "Built build-web/vorn.html ($(stat -c %s build-web/vorn.html) bytes)"
 
