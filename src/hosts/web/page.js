@@ -341,6 +341,21 @@ var vornPage = (function () {
     notice.hidden = false;
   }
 
+  // The program's WebAssembly, unpacked from the page once and compiled once for every run.
+  var compiled = null;
+  function programModule() {
+    if (!compiled) {
+      var packed = atob(vornProgramWasm);
+      var bytes = new Uint8Array(packed.length);
+      for (var i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
+      var unpacked = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      compiled = new Response(unpacked).arrayBuffer().then(function (wasm) {
+        return WebAssembly.compile(wasm);
+      });
+    }
+    return compiled;
+  }
+
   function start() {
     notice.hidden = true;
     keys.length = 0;
@@ -352,6 +367,16 @@ var vornPage = (function () {
     canvas.focus();
     createVorn({
       host: host,
+      instantiateWasm: function (imports, receive) {
+        programModule().then(function (module) {
+          return WebAssembly.instantiate(module, imports);
+        }).then(function (instance) {
+          receive(instance);
+        }, function (error) {
+          fail('The program cannot start: ' + error);
+        });
+        return {};
+      },
       print: function (text) { console.log(text); },
       printErr: function (text) { console.error(text); },
       onAbort: function (what) { fail('The program stopped: ' + what); }

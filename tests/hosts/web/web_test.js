@@ -235,6 +235,11 @@ async function runShow(t, url) {
 // The three pages run side by side, each in a browser of its own.
 const cases = [];
 
+test('the page is one file of 1 MB or less', () => {
+  const size = fs.statSync(page_file).size;
+  assert.ok(size <= 1000000, `${size} bytes`);
+});
+
 cases.push(['the page from a static server on 127.0.0.1', async (t) => {
   const server = await serve(page_file);
   t.after(() => server.close());
