@@ -250,7 +250,8 @@ cases.push(['the page opened from disk', async (t) => {
   await runShow(t, `file://${page_file}`);
 }]);
 
-cases.push(['without AudioWorklet the sound plays through a ScriptProcessor', async (t) => {
+cases.push(['without AudioWorklet the sound plays through a ScriptProcessor; Ctrl+C breaks',
+            async (t) => {
   const { browser, profile } = await launch();
   t.after(async () => {
     await browser.close();
@@ -270,6 +271,12 @@ cases.push(['without AudioWorklet the sound plays through a ScriptProcessor', as
   await page.waitForFunction(() => window.vorn.audioLog.some(([, peak]) => peak > 0.01),
                              { timeout: 10000 });
   assert.strictEqual(await page.evaluate(() => window.vorn.audioKind), 'script');
+  // Ctrl+C is the PC's break: the program stops at once with 255.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => window.vorn.exitCode !== null, { timeout: 10000 });
+  assert.strictEqual(await page.evaluate(() => window.vorn.exitCode), 255);
   assert.deepStrictEqual(errors, []);
 }]);
 
