@@ -128,7 +128,8 @@ async function launch() {
   return { browser, profile };
 }
 
-async function runShow(t, url) {
+// With own_keys, the page's own keys are tried too (pause, screenshot).
+async function runShow(t, url, own_keys = false) {
   const { browser, profile } = await launch();
   t.after(async () => {
     await browser.close();
@@ -139,6 +140,11 @@ async function runShow(t, url) {
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
   page.on('requestfailed', (r) => errors.push(`request failed: ${r.url().slice(0, 80)}`));
+  // A screenshot's download goes into the profile's folder.
+  const downloads = path.join(profile, 'downloads');
+  fs.mkdirSync(downloads);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.goto(url);
   await page.waitForFunction(() => window.vorn && window.vorn.framesShown > 0, { timeout: 10000 });
 
@@ -194,6 +200,43 @@ async function runShow(t, url) {
     assert.ok(meter_lit, 'no step of the meter was lit in 5 s of music');
   });
 
+  if (own_keys) {
+    await t.test('Alt+Pause stops the retraces and starts them again', async () => {
+      const alt_pause = async () => {
+        await page.keyboard.down('Alt');
+        await page.keyboard.press('Pause');
+        await page.keyboard.up('Alt');
+      };
+      await alt_pause();
+      const paused = await page.evaluate(() => window.vorn.retraces);
+      await sleep(700);
+      assert.strictEqual(await page.evaluate(() => window.vorn.retraces), paused);
+      assert.match(await page.title(), /paused/);
+      await alt_pause();
+      await sleep(300);
+      assert.ok(await page.evaluate(() => window.vorn.retraces) > paused, 'the show goes on');
+      assert.doesNotMatch(await page.title(), /paused/);
+    });
+
+    await t.test('Ctrl+F5 downloads a PNG of the picture at 320x200', async () => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('F5');
+      await page.keyboard.up('Control');
+      let name;
+      await eventually('screenshot', async () => {
+        name = fs.readdirSync(downloads).find((n) => /^vorn-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(n));
+        return name ? [] : ['no PNG downloaded'];
+      }, 5000);
+      const png = PNG.sync.read(fs.readFileSync(path.join(downloads, name)));
+      const shot = { width: png.width, height: png.height, pixels: png.data };
+      const indexes = new Uint8Array(await page.evaluate(() => Array.from(window.vorn.framebuffer())));
+      const skip = (x, y) => (y >= kBand.top && y <= kBand.bottom && x >= kBand.left && x <= kBand.right) ||
+          (indexes[y * 320 + x] >= kMeterFirst && indexes[y * 320 + x] <= kMeterLast);
+      assert.deepStrictEqual(differences(shot, picture_frame, skip), []);
+      assert.strictEqual(await page.evaluate(() => window.vorn.exitCode), null, 'the show goes on');
+    });
+  }
+
   await t.test('the sound is silent before the music and heard once it plays', async () => {
     const log = await page.evaluate(() => window.vorn.audioLog);
     assert.ok(setup_done_at !== null, 'the audio context was made at the first key');
@@ -243,7 +286,7 @@ test('the page is one file of 1 MB or less', () => {
 cases.push(['the page from a static server on 127.0.0.1', async (t) => {
   const server = await serve(page_file);
   t.after(() => server.close());
-  await runShow(t, `http://127.0.0.1:${server.address().port}/vorn.html`);
+  await runShow(t, `http://127.0.0.1:${server.address().port}/vorn.html`, true);
 }]);
 
 cases.push(['the page opened from disk', async (t) => {
