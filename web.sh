@@ -47,7 +47,9 @@ cmake --build build-web/native -j "$jobs" --target generated/font8x16.cpp \
 
 VORN_JOBS=$jobs scripts/web_libxmp.sh build-web/libxmp
 
-quietly emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Debian's hardening flags are for native executables (a stack protector, relro, PIE); the
+# WebAssembly runtime has none of these.
+quietly emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_HARDENING=OFF \
   -DVORN_NATIVE_DIR="$root/build-web/native" -DVORN_WEB_LIBXMP_DIR="$root/build-web/libxmp"
 cmake --build build-web -j "$jobs"
 echo "Built build-web/vorn.html ($(stat -c %s build-web/vorn.html) bytes)"
