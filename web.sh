@@ -40,7 +40,7 @@ quietly() {
   }
 }
 
-quietly cmake -S . -B build-web/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+quietly cmake -S . -B build-web/native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DVORN_BENCHMARKS=OFF
 cmake --build build-web/native -j "$jobs" --target generated/font8x16.cpp \
   generated/artwork_block.cpp bin/VORN2_1.dat bin/VORN2_2.dat

@@ -6,7 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 ./web.sh
-cmake --build build-web/native -j "${VORN_JOBS:-$(nproc)}" --target vorn-capture >/dev/null
+# The headless runner beside the page's tools (its output only when it fails).
+if ! out=$(cmake --build build-web/native -j "${VORN_JOBS:-$(nproc)}" --target vorn-capture 2>&1); then
+  echo "$out"
+  exit 1
+fi
 export NODE_PATH=$PWD/build-web/node/node_modules
 export VORN_WEB_PAGE=$PWD/build-web/vorn.html
 export VORN_CAPTURE=$PWD/build-web/native/bin/vorn-capture
