@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "hosts/common/png_writer.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
-#include "hosts/headless/png_writer.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/backend.h"
 #include "platform/cp437.h"

@@ -6,9 +6,9 @@
 
 #include "platform/display.h"
 
-namespace hosts::headless {
+namespace hosts {
 
 // The image is written as shown, 0xRRGGBB pixels to 8-bit RGB; false on failure.
 bool WritePng(const std::string& path, const platform::DisplayImage& image);
 
-}  // namespace hosts::headless
+}  // namespace hosts

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/headless/png_writer.h"
+#include "hosts/common/png_writer.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <vector>
 
-namespace hosts::headless {
+namespace hosts {
 
 bool WritePng(const std::string& path, const platform::DisplayImage& image) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -46,4 +46,4 @@ bool WritePng(const std::string& path, const platform::DisplayImage& image) {
   return std::fclose(f) == 0;
 }
 
-}  // namespace hosts::headless
+}  // namespace hosts
