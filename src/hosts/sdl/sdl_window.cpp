@@ -401,8 +401,9 @@ bool OpenWindow() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return fail("no display to open a window on");
   }
-  state.window = SDL_CreateWindow("VORN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  state.open_width, state.open_height, SDL_WINDOW_RESIZABLE);
+  state.window = SDL_CreateWindow(
+      "VORN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, state.open_width, state.open_height,
+      SDL_WINDOW_RESIZABLE | (state.open_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!state.window) return fail("cannot open a window");
   state.renderer = SDL_CreateRenderer(state.window, -1, 0);
   if (state.renderer && RasterizesInSoftware()) {
@@ -436,7 +437,13 @@ bool OpenWindow() {
     SDL_RenderClear(state.renderer);
     SDL_RenderPresent(state.renderer);
   }
-  if (state.open_fullscreen) ToggleFullscreen();
+  if (state.open_fullscreen) {
+    // Alt+Enter goes back to the window at its size.
+    state.fullscreen = true;
+    state.windowed_width = state.open_width;
+    state.windowed_height = state.open_height;
+    SDL_ShowCursor(SDL_DISABLE);
+  }
   StartClock();
   return true;
 }
