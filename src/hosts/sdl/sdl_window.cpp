@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/common/frame_changes.h"
@@ -382,6 +384,23 @@ bool OpenWindow() {
         stderr);
     return false;
   }
+  // Unless the user chose SDL's video driver, the window goes on the display the environment
+  // names, and on no other: SDL would otherwise go on through its drivers to one that shows
+  // nothing (offscreen), and the show would run unseen.
+  const bool driver_chosen = driver != nullptr && *driver != '\0';
+  std::string drivers;
+  std::string named;
+  for (const auto& [variable, sdl_driver] :
+       {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(sdl_driver);
+    named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+  }
+  if (!driver_chosen) {
+    // Over the environment: SDL_VIDEODRIVER may stand there empty.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -398,8 +417,15 @@ bool OpenWindow() {
     SDL_Quit();
     return false;
   };
+  const std::string cannot_open = "cannot open the display (" + named + ")";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    return fail("no display to open a window on");
+    return fail(driver_chosen ? "no display to open a window on" : cannot_open.c_str());
+  }
+  if (const char* current = SDL_GetCurrentVideoDriver();
+      !driver_chosen && current != nullptr &&
+      (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0)) {
+    SDL_SetError("only SDL's %s driver answered", current);
+    return fail(cannot_open.c_str());
   }
   state.window = SDL_CreateWindow(
       "VORN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, state.open_width, state.open_height,

@@ -246,18 +246,33 @@ TEST_F(WindowTest, RuntimeErrorStaysUntilAKey) {
   EXPECT_NE(loader->Out().find("Runtime error 002 at "), std::string::npos) << loader->Out();
 }
 
-// Without a display the loader says so in one line, points to vorn-capture, and exits with 1.
+// Without a display the loader says so in one line, points to vorn-capture, and exits with 1
+// at once, instead of running the show unseen on a driver that shows nothing.
 TEST(WindowWithoutDisplay, SaysSoAndExitsWith1) {
+  const std::string runtime = vorn_test::FreshDirectory("window/no_display_runtime");
   const struct {
     const char* what;
     std::vector<std::string> env;
   } cases[] = {
       {"no display named", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
       {"a display that is not there", {"DISPLAY=:4711", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}},
+      {"a display that is not there, no driver chosen",
+       {"DISPLAY=:99999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+      {"a display name that is garbage",
+       {"DISPLAY=garbage::", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+      {"a Wayland socket that is not there",
+       {"DISPLAY=", "WAYLAND_DISPLAY=no-such-socket", "XDG_RUNTIME_DIR=" + runtime,
+        "SDL_VIDEODRIVER="}},
+      {"neither display there",
+       {"DISPLAY=:99999", "WAYLAND_DISPLAY=no-such-socket", "XDG_RUNTIME_DIR=" + runtime,
+        "SDL_VIDEODRIVER="}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const auto started = std::chrono::steady_clock::now();
     const auto result = vorn_test::RunProcess({VORN_LOADER}, c.env, VORN_BIN_DIR, 30);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took.count(), 1.0);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_TRUE(result.out.empty()) << result.out;
     EXPECT_NE(result.err.find("vorn-capture"), std::string::npos) << result.err;
