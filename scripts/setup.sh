@@ -9,8 +9,8 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev
-  console-data dpkg-dev)
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev libxmp-dev libpng-dev
+  zlib1g-dev console-data dpkg-dev)
 # The Debian packages (scripts/package.sh): CPack looks at each file with file(1).
 package_packages=(file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox openmpt123 xmp

@@ -26,6 +26,7 @@ int LoaderMain(void (*program)()) {
 int LoaderMain(int argc, char** argv, void (*program)()) {
   LoaderOptions options;
   if (const int code = ReadLoaderOptions(argc, argv, options); code >= 0) return code;
+  sdl_audio::KeepLibrariesQuiet();
   if (options.list_audio_devices) return sdl_audio::ListAudioDevices();
   sdl_audio::ChooseSound({options.audio_device, options.volume, options.muted});
   ChooseWindow(options.window_width, options.window_height, options.fullscreen);

@@ -2,6 +2,7 @@
 // The window's sound output: an SDL audio device pulling from the music driver, or, when no
 // device can be had, a thread that pulls at the real pace and lets the sound fall into nothing.
 #include <SDL.h>
+#include <alsa/error.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,11 @@ struct Output {
 };
 
 Output output;
+
+// SDL's and ALSA's own messages (a device that cannot be opened, the disk output's warning)
+// are not the program's: it says what matters itself, in one line.
+void DropSdlMessage(void*, int, SDL_LogPriority, const char*) {}
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 // What the host chose: the device, and how loud the sound is heard (set on the program's
 // thread, read on the device's).
@@ -106,8 +113,35 @@ void NullLoop() {
   }
 }
 
+// Why no device opened, in SDL's words, or for a device named that SDL does not list.
+std::string NoDeviceReason() {
+  const std::string said = SDL_GetError();
+  if (!choices.device.empty() && SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+    bool listed = false;
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count && !listed; ++i) {
+      const char* name = SDL_GetAudioDeviceName(i, 0);
+      listed = name != nullptr && choices.device == name;
+    }
+    if (!listed) return "no device named '" + choices.device + "'";
+  }
+  return said.empty() ? "none found" : said;
+}
+
+// Says once that the show runs without sound, and why.
+void SayNoDevice() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "%s: no audio device (%s); the show runs silent\n", hosts::ProgramName(),
+               NoDeviceReason().c_str());
+}
+
 bool OpenSdlDevice(AudioDevice& device) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SayNoDevice();
+    return false;
+  }
   output.sdl_audio_started = true;
   SDL_AudioSpec want{};
   want.freq = kRate;
@@ -119,6 +153,7 @@ bool OpenSdlDevice(AudioDevice& device) {
   output.sdl_device = SDL_OpenAudioDevice(choices.device.empty() ? nullptr : choices.device.c_str(),
                                           0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (output.sdl_device == 0) {
+    SayNoDevice();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     output.sdl_audio_started = false;
     return false;
@@ -208,6 +243,11 @@ bool ToggleMute() {
   return now;
 }
 
+void KeepLibrariesQuiet() {
+  SDL_LogSetOutputFunction(platform::DropSdlMessage, nullptr);
+  snd_lib_error_set_handler(platform::DropAlsaMessage);
+}
+
 int ListAudioDevices() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "%s: no audio device (%s)\n", hosts::ProgramName(), SDL_GetError());
@@ -217,6 +257,7 @@ int ListAudioDevices() {
   for (int i = 0; i < count; ++i) {
     if (const char* name = SDL_GetAudioDeviceName(i, 0)) std::printf("%s\n", name);
   }
+  if (count <= 0) std::fprintf(stderr, "%s: no audio device (none found)\n", hosts::ProgramName());
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   SDL_Quit();
   return 0;

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// vorn-loader's options in a real window under a virtual X server (Xvfb), driven by xdotool:
+// the window's size, the data folder and the volume chosen on the command line, and the one
+// line said when there is no sound. What the program did is read from its trace, what was
+// heard from SDL's disk output, which writes the sound to a file at the real pace. Skipped
+// without Xvfb and xdotool.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/capture_run.h"
+#include "support/processes.h"
+#include "support/virtual_display.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+std::size_t FileSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<std::size_t>(size);
+}
+
+// Waits until `path` holds `text` (the trace is written as the program goes).
+bool WaitForText(const std::string& path, const std::string& text, double seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (vorn_test::ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// Whether the sound written from byte `from` to byte `to` of the disk output is all silence.
+bool Silent(const std::string& sound, std::size_t from, std::size_t to) {
+  const std::string bytes = vorn_test::ReadFile(sound);
+  to = std::min(to, bytes.size());
+  return std::all_of(bytes.begin() + static_cast<long>(std::min(from, to)),
+                     bytes.begin() + static_cast<long>(to), [](char c) { return c == 0; });
+}
+
+// The sound heard over the next second, as [from, to) in the disk output: what was written
+// after a short settling (what the device held already), until a second later.
+std::pair<std::size_t, std::size_t> NextSecond(const std::string& sound) {
+  std::this_thread::sleep_for(300ms);
+  const std::size_t from = FileSize(sound);
+  std::this_thread::sleep_for(1s);
+  return {from, FileSize(sound)};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+class WindowOwnKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+      if (!vorn_test::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    display_.emplace();
+    ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
+  }
+
+  const std::string& Display() const { return display_->Name(); }
+  void Type(const std::vector<std::string>& keys) { vorn_test::TypeKeys(Display(), keys); }
+
+  std::string WindowName(const std::string& window) {
+    const auto name = vorn_test::OnDisplay(Display(), {"xdotool", "getwindowname", window});
+    return name.out.substr(0, name.out.find('\n'));
+  }
+
+  std::optional<vorn_test::VirtualDisplay> display_;
+};
+
+const std::vector<std::string> kSetupKeys = {"1", "1", "1", "4"};
+
+// The window's size, as the command line asks. (Fullscreen is left to the window manager, and
+// the virtual display has none.)
+struct WindowShape {
+  const char* name;
+  std::vector<std::string> args;
+  int width;
+  int height;
+};
+
+void PrintTo(const WindowShape& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WindowShapeCase : public WindowOwnKeys, public ::testing::WithParamInterface<WindowShape> {};
+
+TEST_P(WindowShapeCase, OpensAsAsked) {
+  const WindowShape& c = GetParam();
+  const std::string out = vorn_test::FreshDirectory(std::string("window/shape-") + c.name);
+  vorn_test::Launch launch;
+  launch.env = vorn_test::WindowEnvironment(Display(), {"SDL_AUDIODRIVER=dummy"});
+  std::vector<std::string> argv = {VORN_LOADER};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  vorn_test::Background loader(argv, out, launch);
+  const std::string window = vorn_test::WaitForWindow(Display(), loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
+  const auto geometry =
+      vorn_test::OnDisplay(Display(), {"xdotool", "getwindowgeometry", "--shell", window});
+  EXPECT_NE(geometry.out.find("WIDTH=" + std::to_string(c.width) + "\n"), std::string::npos)
+      << geometry.out;
+  EXPECT_NE(geometry.out.find("HEIGHT=" + std::to_string(c.height) + "\n"), std::string::npos)
+      << geometry.out;
+  ASSERT_TRUE(vorn_test::RequestWindowClose(Display(), std::stoul(window)));
+  const std::optional<int> code = loader.Wait(10);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 255) << loader.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, WindowShapeCase,
+                         ::testing::Values(WindowShape{"default", {}, 960, 720},
+                                           WindowShape{"window", {"--window", "640x480"}, 640, 480},
+                                           WindowShape{"scale", {"--scale=1"}, 320, 240}),
+                         [](const ::testing::TestParamInfo<WindowShape>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// --data-dir is looked in first, before the folder VORN_DATA_DIR names, the current folder and
+// the executable's (here all without data files): the show runs with its music. With
+// --volume 0 nothing is heard of it.
+TEST_F(WindowOwnKeys, DataDirAndVolumeZero) {
+  const std::string out = vorn_test::FreshDirectory("window/data_dir");
+  const std::string bare = out + "/bare";
+  std::filesystem::create_directories(bare);
+  const std::string loader_copy = bare + "/vorn-loader";
+  std::filesystem::copy_file(VORN_LOADER, loader_copy);
+  const std::string trace = out + "/trace.jsonl";
+  const std::string sound = out + "/sound.raw";
+  vorn_test::Launch launch;
+  launch.env = vorn_test::WindowEnvironment(
+      Display(), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound, "VORN_DATA_DIR=" + bare});
+  launch.cwd = bare;
+  vorn_test::Background loader(
+      {loader_copy, "--data-dir", VORN_BIN_DIR, "--volume", "0", "--trace", trace}, out, launch);
+  ASSERT_FALSE(vorn_test::WaitForWindow(Display(), loader).empty()) << loader.Err();
+  Type(kSetupKeys);
+  ASSERT_TRUE(WaitForText(trace, R"("ev":"mode","mode":19)", 60)) << loader.Err();
+  std::this_thread::sleep_for(1500ms);
+  const auto quiet = NextSecond(sound);
+  EXPECT_GT(quiet.second, quiet.first);
+  EXPECT_TRUE(Silent(sound, quiet.first, quiet.second)) << "heard at --volume 0";
+  Type({"space"});
+  const std::optional<int> code = loader.Wait(30);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0) << loader.Err();
+  EXPECT_EQ(loader.Out(), "");
+  bool song_loaded = false;
+  for (const auto& event : vorn_test::ReadTrace(trace)) {
+    if (event.at("ev").text == "driver" && event.at("op").text == "LoadModule") {
+      song_loaded = event.count("error") != 0 && event.at("error").Int() == 0;
+    }
+  }
+  EXPECT_TRUE(song_loaded) << "the song was not loaded from --data-dir";
+}
+
+// No sound: exactly one line on standard error says so and why, and the show runs in full.
+// ALSA is pointed at a card that is not there, so that its own messages would come.
+struct NoSound {
+  const char* name;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+  const char* line;  // the regular expression the one line matches
+};
+
+void PrintTo(const NoSound& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoSoundCase : public WindowOwnKeys, public ::testing::WithParamInterface<NoSound> {};
+
+TEST_P(NoSoundCase, SaysSoInOneLine) {
+  const NoSound& c = GetParam();
+  const std::string out = vorn_test::FreshDirectory(std::string("window/no_sound-") + c.name);
+  const std::string trace = out + "/trace.jsonl";
+  vorn_test::Launch launch;
+  launch.env = vorn_test::WindowEnvironment(Display(), c.env);
+  std::vector<std::string> argv = {VORN_LOADER, "--trace", trace};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  vorn_test::Background loader(argv, out, launch);
+  ASSERT_FALSE(vorn_test::WaitForWindow(Display(), loader).empty()) << loader.Err();
+  Type(kSetupKeys);
+  ASSERT_TRUE(WaitForText(trace, R"("ev":"mode","mode":19)", 60)) << loader.Err();
+  std::this_thread::sleep_for(1s);
+  Type({"space"});
+  const std::optional<int> code = loader.Wait(30);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
+  const std::vector<std::string> lines = Lines(loader.Err());
+  ASSERT_EQ(lines.size(), 1u) << loader.Err();
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.line))) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sound, NoSoundCase,
+    ::testing::Values(
+        NoSound{"noCard",
+                {"SDL_AUDIODRIVER=alsa", "ALSA_CARD=no-such-card", "AUDIODEV="},
+                {},
+                R"(vorn-loader: no audio device \(.+\); the show runs silent)"},
+        NoSound{"noOutput",
+                {"SDL_AUDIODRIVER=no-such-output"},
+                {},
+                R"(vorn-loader: no audio device \(.*no-such-output.*\); the show runs silent)"},
+        NoSound{"deviceNotThere",
+                {"SDL_AUDIODRIVER=dummy"},
+                {"--audio-device", "no such device"},
+                R"(vorn-loader: no audio device \(no device named 'no such device'\); )"
+                R"(the show runs silent)"}),
+    [](const ::testing::TestParamInfo<NoSound>& p) { return std::string(p.param.name); });
+
+}  // namespace
