@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The window's clock and sleeping: the monotonic clock since the window opened, and the seam's
-// waits. While the program sleeps, the window's events are taken and each frame that begins is
-// shown at the first wake within it.
+// The window's clock and sleeping: the monotonic clock since the window opened, less the time it
+// was held (the window's pause), and the seam's waits. While the program sleeps, the window's
+// events are taken and each frame that begins is shown at the first wake within it.
 #include "hosts/sdl/sdl_clock.h"
 
 #include <sys/prctl.h>
@@ -18,20 +18,44 @@ namespace {
 constexpr platform::Ticks kErrorShownFor = 10 * platform::kTicksPerSecond;
 constexpr platform::Ticks kLongWait = 3600 * platform::kTicksPerSecond;
 
+// While the clock is held (the window's pause), the window's events are looked at this often.
+constexpr platform::Ticks kHeldLook = 20 * platform::kTicksPerMs;
+
 timespec start{};
+// The time the clock stood still in holds that have ended, and when the hold that stands began
+// (on the monotonic clock since the start; negative when none stands).
+platform::Ticks held_for = 0;
+platform::Ticks held_since = -1;
 
 platform::Ticks Since(const timespec& then, const timespec& now) {
   return static_cast<platform::Ticks>(now.tv_sec - then.tv_sec) * platform::kTicksPerSecond +
          (static_cast<platform::Ticks>(now.tv_nsec) - then.tv_nsec);
 }
 
-// Sleeps until t on the monotonic clock; a signal ends the sleep early.
-void SleepTo(platform::Ticks t) {
+// The monotonic clock since the start, holds included.
+platform::Ticks RealNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return Since(start, now);
+}
+
+// The program's time at a real time: the holds are left out.
+platform::Ticks ProgramTime(platform::Ticks real) {
+  return (held_since >= 0 ? held_since : real) - held_for;
+}
+
+// Sleeps until the monotonic clock stands at t since the start; a signal ends the sleep early.
+void SleepToReal(platform::Ticks t) {
   const platform::Ticks at = static_cast<platform::Ticks>(start.tv_nsec) + t;
   timespec due{};
   due.tv_sec = start.tv_sec + static_cast<time_t>(at / platform::kTicksPerSecond);
   due.tv_nsec = static_cast<long>(at % platform::kTicksPerSecond);
   ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+}
+
+// Sleeps until the program's time is t.
+void SleepTo(platform::Ticks t) {
+  SleepToReal(t + held_for);
 }
 
 }  // namespace
@@ -40,6 +64,18 @@ void StartClock() {
   // Wake-ups within 10 us of their time: a retrace is on for 64 us.
   ::prctl(PR_SET_TIMERSLACK, 10'000UL, 0UL, 0UL, 0UL);
   ::clock_gettime(CLOCK_MONOTONIC, &start);
+  held_for = 0;
+  held_since = -1;
+}
+
+void HoldClock(bool hold) {
+  const platform::Ticks real = RealNow();
+  if (hold && held_since < 0) {
+    held_since = real;
+  } else if (!hold && held_since >= 0) {
+    held_for += real - held_since;
+    held_since = -1;
+  }
 }
 
 }  // namespace hosts::sdl
@@ -47,17 +83,22 @@ void StartClock() {
 namespace platform::backend {
 
 Ticks Now() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return hosts::sdl::Since(hosts::sdl::start, now);
+  return hosts::sdl::ProgramTime(hosts::sdl::RealNow());
 }
 
 void SleepUntil(Ticks t, bool wake_on_key) {
   hosts::sdl::ForgetKeyDelivered();
   for (;;) {
-    const Ticks now = Now();
-    hosts::sdl::Pump(now);
+    // The window's events come by the real clock (a hold may begin or end there).
+    hosts::sdl::Pump(hosts::sdl::RealNow());
+    const Ticks real = hosts::sdl::RealNow();
+    const Ticks now = hosts::sdl::ProgramTime(real);
     hosts::sdl::PresentIfDue(now);
+    // Held, the program waits on, whatever it waits for; the window still answers.
+    if (hosts::sdl::held_since >= 0) {
+      hosts::sdl::SleepToReal(real + hosts::sdl::kHeldLook);
+      continue;
+    }
     if ((wake_on_key && hosts::sdl::KeyDelivered()) || now >= t) return;
     // A frame is shown at the first wake within it: the program's own when that comes before
     // the frame ends (as at each retrace of the show), else the frame's start.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window's events and keys: key presses become the PC keys they stand for, the window's own
-// keys act on the window, a close request ends the program, and the signals the loader answers
-// are taken at the next look.
+// keys (fullscreen, screenshot, pause, mute) act on the window and never reach the program, a
+// close request ends the program, and the signals the loader answers are taken at the next look.
 #include "hosts/sdl/sdl_events.h"
 
 #include <SDL.h>
@@ -9,8 +9,11 @@
 #include <csignal>
 #include <string>
 
+#include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_screenshot.h"
 #include "hosts/sdl/sdl_window.h"
+#include "hosts/sdl_audio/sdl_audio.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
@@ -42,9 +45,27 @@ struct Events {
   bool closed = false;
   TextFor text_for = TextFor::kNothing;
   std::uint8_t text_scan = 0;
+  bool paused = false;  // Alt+Pause: the program's keys are dropped meanwhile
 };
 
 Events state;
+
+// Alt+Pause: the program's time, its music and the display's retraces stand still together,
+// and the window's title says so.
+void SetPaused(bool paused) {
+  if (paused == state.paused) return;
+  state.paused = paused;
+  HoldClock(paused);
+  sdl_audio::HoldSound(paused);
+  MarkTitlePaused(paused);
+}
+
+// A Ctrl-Break (the keys or SIGINT) ends a pause: the program is to take it at once.
+void Break() {
+  SetPaused(false);
+  platform::PressCtrlBreak();
+  state.key_delivered = true;
+}
 
 void OnSignal(int signal) {
   if (signal == SIGINT) {
@@ -55,6 +76,7 @@ void OnSignal(int signal) {
 }
 
 void Deliver(platform::KeyStroke stroke) {
+  if (state.paused) return;
   platform::PressKey(stroke);
   state.key_delivered = true;
 }
@@ -91,11 +113,19 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
       state.text_scan = action.stroke.scan;
       break;
     case KeyAction::Kind::kBreak:
-      platform::PressCtrlBreak();
-      state.key_delivered = true;
+      Break();
       break;
     case KeyAction::Kind::kToggleFullscreen:
       if (key.repeat == 0) ToggleFullscreen();
+      break;
+    case KeyAction::Kind::kScreenshot:
+      if (key.repeat == 0) SaveScreenshot();
+      break;
+    case KeyAction::Kind::kTogglePause:
+      if (key.repeat == 0) SetPaused(!state.paused);
+      break;
+    case KeyAction::Kind::kToggleMute:
+      if (key.repeat == 0) sdl_audio::ToggleMute();
       break;
   }
 }
@@ -140,8 +170,7 @@ void Pump(platform::Ticks now) {
   }
   if (interrupt_signalled != 0) {
     interrupt_signalled = 0;
-    platform::PressCtrlBreak();
-    state.key_delivered = true;
+    Break();
   }
   if (now - state.seen_at < kEventInterval) return;
   state.seen_at = now;

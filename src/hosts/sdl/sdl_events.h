@@ -12,7 +12,8 @@ namespace hosts::sdl {
 void CatchSignals();
 
 // Takes what happened since the last look: signals, then the window's events (looked at no more
-// often than every other frame).
+// often than every other frame). `now` is the window's own clock, which runs on while the
+// program's is held.
 void Pump(platform::Ticks now);
 
 // Whether a key (or a Ctrl-Break, or a close request that did not end the program) was delivered

@@ -159,7 +159,15 @@ KeyAction TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode keycode, std::uint
   press.alt = (modifiers & KMOD_ALT) != 0;
   press.num_lock = (modifiers & KMOD_NUM) != 0;
   press.letter = Letter(scancode, keycode);
+  // The window's own keys: combinations the program never asks for, as emulators keep them.
   if (press.alt && IsEnter(scancode)) return {Kind::kToggleFullscreen, {}};
+  if (press.ctrl && !press.alt && !press.shift) {
+    if (scancode == SDL_SCANCODE_F5) return {Kind::kScreenshot, {}};
+    if (scancode == SDL_SCANCODE_F8) return {Kind::kToggleMute, {}};
+  }
+  if (press.alt && !press.ctrl && press.scan == platform::kScanPause) {
+    return {Kind::kTogglePause, {}};
+  }
   const platform::PcKeyEntry entry = platform::BiosEntryFor(press);
   switch (entry.kind) {
     case platform::PcKeyEntry::Kind::kStroke:

@@ -15,12 +15,16 @@ namespace hosts::sdl {
 // What a key press in the window does.
 struct KeyAction {
   enum class Kind {
-    kNone,              // nothing enters the buffer (a modifier alone, an unknown key)
-    kStroke,            // `stroke` enters the buffer
-    kAwaitText,         // the character comes with the text event that follows; `stroke.scan`
-                        // is the scan code it takes
-    kBreak,             // Ctrl-Break
-    kToggleFullscreen,  // Alt+Enter: the window's own, not the program's
+    kNone,       // nothing enters the buffer (a modifier alone, an unknown key)
+    kStroke,     // `stroke` enters the buffer
+    kAwaitText,  // the character comes with the text event that follows; `stroke.scan`
+                 // is the scan code it takes
+    kBreak,      // Ctrl-Break
+    // The window's own keys, which never reach the program:
+    kToggleFullscreen,  // Alt+Enter
+    kScreenshot,        // Ctrl+F5
+    kTogglePause,       // Alt+Pause
+    kToggleMute,        // Ctrl+F8
   };
   Kind kind = Kind::kNone;
   platform::KeyStroke stroke;

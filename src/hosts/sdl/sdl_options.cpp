@@ -21,6 +21,11 @@ constexpr int kLargestScale = 16;
 constexpr const char* kMore =
     "Keys of the window (none of them reaches the program):\n"
     "  Alt+Enter             fullscreen, or back to the window\n"
+    "  Ctrl+F5               save a screenshot of the picture (320x200, or 720x400 in\n"
+    "                        text mode) as a PNG file in $XDG_PICTURES_DIR, else in the\n"
+    "                        current folder\n"
+    "  Alt+Pause             pause, and go on: time, music and picture stand still\n"
+    "  Ctrl+F8               mute, and unmute\n"
     "\n"
     "The data files (VORN2_1.dat, VORN2_2.dat) are looked for in --data-dir, else in\n"
     "$VORN_DATA_DIR, then in the current folder, beside the program and in the installed\n"
@@ -75,7 +80,7 @@ int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
           {"window", "WxH", "the window's size when it opens (default 960x720)",
            [&options](const char* value) { return TakeWindowSize(value, options); }},
           {"scale", "N", "the window at N times 320x240 (1 to 16; default 3)", window_scale},
-          {"mute", nullptr, "start muted", hosts::SetSwitch(options.muted)},
+          {"mute", nullptr, "start muted (Ctrl+F8 unmutes)", hosts::SetSwitch(options.muted)},
           {"volume", "0..100", "the sound's volume in percent (default 100)",
            hosts::SetWholeNumber(options.volume, 0, 100)},
           {"audio-device", "NAME", "play on this sound device (see --list-audio-devices)",

@@ -342,6 +342,10 @@ void ToggleFullscreen() {
   state.redraw = true;
 }
 
+void MarkTitlePaused(bool paused) {
+  if (state.window) SDL_SetWindowTitle(state.window, paused ? "VORN (paused)" : "VORN");
+}
+
 namespace {
 
 // Whether the renderer just made draws through OpenGL running on the processor (as under a

@@ -24,5 +24,7 @@ void RedrawWindow();
 void RendererReset();
 // Alt+Enter: fullscreen on the desktop's resolution, or back to the window.
 void ToggleFullscreen();
+// The window's title marks the pause, or no longer does.
+void MarkTitlePaused(bool paused);
 
 }  // namespace hosts::sdl

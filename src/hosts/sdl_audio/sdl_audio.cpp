@@ -54,6 +54,9 @@ void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 hosts::sdl_audio::SoundChoices choices;
 std::atomic<int> volume{100};
 std::atomic<bool> muted{false};
+// The output is paused while the program has it paused or the host holds it.
+bool program_paused = true;
+bool held = false;
 
 // The device's thread: the first frame of each buffer is heard once what the device already
 // holds has played. The music is pulled whether it is heard or not, so that its levels move.
@@ -177,6 +180,7 @@ bool OpenSdlDevice(AudioDevice& device) {
 bool OpenAudioOutput(AudioPull pull, AudioDevice& device) {
   CloseAudioOutput();
   output.pull = pull;
+  program_paused = true;
   device = AudioDevice{};
   if (!OpenSdlDevice(device)) {
     device.rate = kRate;
@@ -193,8 +197,10 @@ bool OpenAudioOutput(AudioPull pull, AudioDevice& device) {
   return true;
 }
 
-void PauseAudioOutput(bool pause) {
-  if (!output.open) return;
+namespace {
+
+void ApplyPause() {
+  const bool pause = program_paused || held;
   if (output.sdl_device != 0) {
     SDL_PauseAudioDevice(output.sdl_device, pause ? 1 : 0);
     return;
@@ -204,6 +210,14 @@ void PauseAudioOutput(bool pause) {
     null_output.paused = pause;
   }
   null_output.wake.notify_one();
+}
+
+}  // namespace
+
+void PauseAudioOutput(bool pause) {
+  program_paused = pause;
+  if (!output.open) return;
+  ApplyPause();
 }
 
 void CloseAudioOutput() {
@@ -235,6 +249,11 @@ void ChooseSound(const SoundChoices& chosen) {
   platform::choices = chosen;
   platform::volume = chosen.volume;
   platform::muted = chosen.muted;
+}
+
+void HoldSound(bool hold) {
+  platform::held = hold;
+  if (platform::output.open) platform::ApplyPause();
 }
 
 bool ToggleMute() {

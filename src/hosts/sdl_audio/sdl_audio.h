@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a host asks of the SDL sound output beyond the platform's seam (platform/audio_out.h):
-// which device to play on, how loud, muting, and the list of devices. When no
+// which device to play on, how loud, muting, holding it still, and the list of devices. When no
 // device opens, the output says so in one line on standard error ("PROGRAM: no audio device
 // (REASON); the show runs silent") and plays into nothing at the real pace.
 #pragma once
@@ -21,6 +21,10 @@ void ChooseSound(const SoundChoices& choices);
 // Mutes, or unmutes, what is heard; the music plays on (and its levels move). Returns whether
 // the sound is muted now.
 bool ToggleMute();
+
+// Holds the sound still (the window's pause): nothing is pulled from the music until it is let
+// go, whether or not the program has the output playing.
+void HoldSound(bool hold);
 
 // Keeps SDL's log and ALSA's error messages off standard error, from now on: when there is no
 // sound the output says so itself, once (SDL's own diagnostics otherwise come in a dozen lines).

@@ -82,10 +82,17 @@ const KeyCase kKeyCases[] = {
     {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, Kind::kBreak, 0, 0},
     {"Ctrl+Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL, Kind::kBreak, 0, 0},
     {"Ctrl+C on a Cyrillic layout", SDL_SCANCODE_C, 0x0441, KMOD_LCTRL, Kind::kBreak, 0, 0},
-    // The window's own key, and keys that never enter the buffer.
+    // The window's own keys, and keys that never enter the buffer.
     {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, Kind::kToggleFullscreen, 0, 0},
     {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, Kind::kToggleFullscreen,
      0, 0},
+    {"Ctrl+F5", SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL, Kind::kScreenshot, 0, 0},
+    {"Ctrl+F8", SDL_SCANCODE_F8, SDLK_F8, KMOD_RCTRL, Kind::kToggleMute, 0, 0},
+    {"Alt+Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LALT, Kind::kTogglePause, 0, 0},
+    // ... and the same keys otherwise held stay the program's.
+    {"F5", SDL_SCANCODE_F5, SDLK_F5, kNone, Kind::kStroke, 0, 0x3F},
+    {"Alt+F5", SDL_SCANCODE_F5, SDLK_F5, KMOD_LALT, Kind::kStroke, 0, 0x6C},
+    {"Shift+F8", SDL_SCANCODE_F8, SDLK_F8, KMOD_LSHIFT, Kind::kStroke, 0, 0x5B},
     {"Shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, Kind::kNone, 0, 0},
     {"right Ctrl alone", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, Kind::kNone, 0, 0},
     {"Alt alone", SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, Kind::kNone, 0, 0},

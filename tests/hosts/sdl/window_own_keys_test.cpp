@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// vorn-loader's options in a real window under a virtual X server (Xvfb), driven by xdotool:
-// the window's size, the data folder and the volume chosen on the command line, and the one
-// line said when there is no sound. What the program did is read from its trace, what was
-// heard from SDL's disk output, which writes the sound to a file at the real pace. Skipped
-// without Xvfb and xdotool.
+// vorn-loader's own keys and options in a real window under a virtual X server (Xvfb), driven
+// by xdotool: the screenshot (Ctrl+F5), the pause (Alt+Pause) and the mute (Ctrl+F8) during the
+// show, which goes on after each; the window's size, the data folder and the volume chosen on
+// the command line, and the one line said when there is no sound. What the program did is read from
+// its trace, what was heard from SDL's disk output, which writes the sound to a file at the real
+// pace. Skipped without Xvfb and xdotool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -23,6 +24,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vorn_test::Image;
+
 std::size_t FileSize(const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
@@ -67,6 +70,48 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The screenshots saved so far, as stderr names them ("... screenshot saved as PATH").
+std::vector<std::string> Screenshots(const vorn_test::Background& loader) {
+  std::vector<std::string> paths;
+  const std::string said = "vorn-loader: screenshot saved as ";
+  for (const std::string& line : Lines(loader.Err())) {
+    if (line.rfind(said, 0) == 0) paths.push_back(line.substr(said.size()));
+  }
+  return paths;
+}
+
+// The picture's logo panel, which stands still once the picture has faded in, as in the frame
+// vorn-capture renders: the share of its pixels that are the same.
+double SamePanel(const Image& a, const Image& b) {
+  int same = 0;
+  int all = 0;
+  for (int y = 11; y < 166; ++y) {
+    for (int x = 21; x < 273; ++x) {
+      ++all;
+      same += a.At(x, y) == b.At(x, y) ? 1 : 0;
+    }
+  }
+  return static_cast<double>(same) / all;
+}
+
+bool SameImage(const Image& a, const Image& b) {
+  return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// Events of the trace between the first switch to mode 19 and the next switch back.
+std::vector<vorn_test::JsonObject> ShowEvents(const std::vector<vorn_test::JsonObject>& trace) {
+  std::vector<vorn_test::JsonObject> show;
+  bool in_show = false;
+  for (const auto& event : trace) {
+    if (event.at("ev").text == "mode") {
+      if (in_show) break;
+      in_show = event.at("mode").Int() == 19;
+    }
+    if (in_show) show.push_back(event);
+  }
+  return show;
+}
+
 class WindowOwnKeys : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,10 +130,130 @@ class WindowOwnKeys : public ::testing::Test {
     return name.out.substr(0, name.out.find('\n'));
   }
 
+  // Ctrl+F5, and the screenshot it saved.
+  std::optional<Image> Screenshot(vorn_test::Background& loader) {
+    const std::size_t before = Screenshots(loader).size();
+    vorn_test::OnDisplay(Display(), {"xdotool", "key", "ctrl+F5"});
+    for (int i = 0; i < 100 && Screenshots(loader).size() == before; ++i) {
+      std::this_thread::sleep_for(100ms);
+    }
+    const auto taken = Screenshots(loader);
+    if (taken.size() == before) return std::nullopt;
+    return vorn_test::ReadPng(taken.back());
+  }
+
   std::optional<vorn_test::VirtualDisplay> display_;
 };
 
 const std::vector<std::string> kSetupKeys = {"1", "1", "1", "4"};
+
+// The show's frame once the picture has faded in, rendered headless.
+std::optional<Image> ReferenceFrame() {
+  const auto run = vorn_test::RunCapture("window/own_keys_reference",
+                                         {"--keys", "1 1 1 4 @12s Space", "--frames", "700"});
+  if (run.process.exit_code != 0) return std::nullopt;
+  return vorn_test::ReadFrame(run.out_dir, 700);
+}
+
+// Started muted; then Ctrl+F8, Ctrl+F5, Alt+Pause twice and Ctrl+F8 during the show. None of
+// them reaches the program: the show goes on after each, and the program reads only the setup
+// dialogue's keys.
+TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
+  const std::optional<Image> frame = ReferenceFrame();
+  ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
+  const std::string out = vorn_test::FreshDirectory("window/own_keys");
+  const std::string pictures = out + "/pictures";
+  std::filesystem::create_directories(pictures);
+  const std::string trace = out + "/trace.jsonl";
+  const std::string sound = out + "/sound.raw";
+  vorn_test::Launch launch;
+  launch.env = vorn_test::WindowEnvironment(
+      Display(),
+      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound, "XDG_PICTURES_DIR=" + pictures});
+  launch.cwd = out;
+  vorn_test::Background loader({VORN_LOADER, "--mute", "--trace", trace}, out, launch);
+  const std::string window = vorn_test::WaitForWindow(Display(), loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
+  Type(kSetupKeys);
+  ASSERT_TRUE(WaitForText(trace, R"("ev":"mode","mode":19)", 60)) << loader.Err();
+  std::this_thread::sleep_for(1500ms);
+
+  // Muted from the start: silence while the music plays; Ctrl+F8 lets it be heard.
+  const auto muted = NextSecond(sound);
+  EXPECT_GT(muted.second, muted.first) << "nothing written to the sound device";
+  EXPECT_TRUE(Silent(sound, muted.first, muted.second)) << "--mute was heard";
+  Type({"ctrl+F8"});
+  const auto heard = NextSecond(sound);
+  EXPECT_FALSE(Silent(sound, heard.first, heard.second)) << "nothing heard after Ctrl+F8";
+
+  // Ctrl+F5: the picture as displayed, at its own size, in the pictures folder.
+  const std::optional<Image> shot = Screenshot(loader);
+  ASSERT_TRUE(shot) << "no screenshot; stderr: " << loader.Err();
+  EXPECT_EQ(shot->width, 320);
+  EXPECT_EQ(shot->height, 200);
+  EXPECT_GE(SamePanel(*shot, *frame), 0.99) << "the screenshot does not show the picture";
+  const std::filesystem::path saved = Screenshots(loader).back();
+  EXPECT_EQ(saved.parent_path(), std::filesystem::path(pictures));
+  EXPECT_TRUE(std::regex_match(saved.filename().string(),
+                               std::regex(R"(vorn-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.png)")))
+      << saved;
+
+  // Alt+Pause: the title says so; time stands still: the picture (its scroller and meter), the
+  // trace (a retrace writes the meter's palette entries) and the music.
+  Type({"alt+Pause"});
+  EXPECT_EQ(WindowName(window), "VORN (paused)");
+  const std::optional<Image> paused = Screenshot(loader);
+  const std::size_t trace_paused = FileSize(trace);
+  const auto held = NextSecond(sound);
+  const std::optional<Image> still_paused = Screenshot(loader);
+  ASSERT_TRUE(paused && still_paused);
+  EXPECT_TRUE(SameImage(*paused, *still_paused)) << "the picture moved during the pause";
+  EXPECT_EQ(FileSize(trace), trace_paused) << "the program went on during the pause";
+  EXPECT_TRUE(Silent(sound, held.first, held.second)) << "the music went on during the pause";
+  ASSERT_TRUE(loader.Running()) << loader.Err();
+
+  // Alt+Pause again: all of it goes on.
+  Type({"alt+Pause"});
+  EXPECT_EQ(WindowName(window), "VORN");
+  const auto again = NextSecond(sound);
+  const std::optional<Image> going_on = Screenshot(loader);
+  ASSERT_TRUE(going_on);
+  EXPECT_FALSE(SameImage(*going_on, *still_paused)) << "the picture stood still after the pause";
+  EXPECT_GT(FileSize(trace), trace_paused) << "the program stood still after the pause";
+  EXPECT_FALSE(Silent(sound, again.first, again.second)) << "no music after the pause";
+
+  // Ctrl+F8 once more: muted again.
+  Type({"ctrl+F8"});
+  const auto muted_again = NextSecond(sound);
+  EXPECT_TRUE(Silent(sound, muted_again.first, muted_again.second)) << "heard after Ctrl+F8";
+
+  ASSERT_TRUE(loader.Running()) << "the show ended before its key; stderr: " << loader.Err();
+  Type({"space"});
+  const std::optional<int> code = loader.Wait(30);
+  ASSERT_TRUE(code) << "still running 30 s after the key";
+  EXPECT_EQ(*code, 0) << loader.Err();
+
+  // The program read the setup's four keys and nothing else, and its time ran on through the
+  // show without a gap: the pause held the retraces back instead of letting them pass unseen.
+  const auto events = vorn_test::ReadTrace(trace);
+  std::vector<long> keys;
+  for (const auto& event : events) {
+    if (event.at("ev").text == "key") keys.push_back(event.at("v").Int());
+  }
+  EXPECT_EQ(keys, (std::vector<long>{'1', '1', '1', '4'}));
+  const auto show = ShowEvents(events);
+  ASSERT_GT(show.size(), 1000u);
+  double widest = 0;
+  for (std::size_t i = 1; i < show.size(); ++i) {
+    widest = std::max(widest, show[i].at("t").number - show[i - 1].at("t").number);
+  }
+  EXPECT_LT(widest, 0.1) << "the program's time jumped during the show";
+
+  // Standard error has a line for each screenshot and nothing else.
+  EXPECT_EQ(Screenshots(loader).size(), 4u);
+  EXPECT_EQ(Lines(loader.Err()).size(), 4u) << loader.Err();
+  EXPECT_EQ(loader.Out(), "");
+}
 
 // The window's size, as the command line asks. (Fullscreen is left to the window manager, and
 // the virtual display has none.)
