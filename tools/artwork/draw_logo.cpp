@@ -12,68 +12,11 @@
 #include "draw_canvas.h"
 #include "draw_palette.h"
 #include "draw_panel.h"
+#include "draw_shape.h"
 
 namespace artwork::draw {
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Geometry
-
-struct Point {
-  double x, y;
-};
-
-using Polygon = std::vector<Point>;
-
-struct Shape {
-  std::vector<Polygon> contours;  // filled by the even-odd rule
-};
-
-bool Inside(const Shape& shape, double x, double y) {
-  bool inside = false;
-  for (const Polygon& poly : shape.contours) {
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-      const Point& a = poly[i];
-      const Point& b = poly[j];
-      if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
-        inside = !inside;
-      }
-    }
-  }
-  return inside;
-}
-
-// Distance to the outline; negative inside.
-double SignedDistance(const Shape& shape, double x, double y) {
-  double best = 1e30;
-  for (const Polygon& poly : shape.contours) {
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-      const Point& a = poly[j];
-      const Point& b = poly[i];
-      const double vx = b.x - a.x;
-      const double vy = b.y - a.y;
-      const double len2 = vx * vx + vy * vy;
-      double t = len2 > 0 ? ((x - a.x) * vx + (y - a.y) * vy) / len2 : 0;
-      t = std::clamp(t, 0.0, 1.0);
-      const double dx = x - (a.x + t * vx);
-      const double dy = y - (a.y + t * vy);
-      best = std::min(best, dx * dx + dy * dy);
-    }
-  }
-  const double d = std::sqrt(best);
-  return Inside(shape, x, y) ? -d : d;
-}
-
-// Outward normal of the outline near (x, y).
-Point Normal(const Shape& shape, double x, double y) {
-  const double h = 0.35;
-  const double gx = SignedDistance(shape, x + h, y) - SignedDistance(shape, x - h, y);
-  const double gy = SignedDistance(shape, x, y + h) - SignedDistance(shape, x, y - h);
-  const double len = std::sqrt(gx * gx + gy * gy);
-  if (len < 1e-9) return {0, -1};
-  return {gx / len, gy / len};
-}
 
 // ---------------------------------------------------------------------------------------------
 // The letters, drawn on a 48 x 72 grid each, upright
@@ -117,21 +60,70 @@ std::vector<Polygon> LetterN() {
            {0, 72}}};
 }
 
+}  // namespace
+
+std::vector<Polygon> LogoLetter(int index) {
+  switch (index) {
+    case 0:
+      return LetterV();
+    case 1:
+      return LetterO();
+    case 2:
+      return LetterR();
+    default:
+      return LetterN();
+  }
+}
+
+Colour LogoFaceColour(const Shape& letters, const LogoFrame& frame, double px, double py) {
+  const Point light = {-0.6, -0.8};  // towards the light: up and left
+  const double v = std::clamp((py - frame.top) / frame.height, 0.0, 1.0);
+  const double horizon = 0.52;
+  Colour c;
+  if (v < horizon) {
+    c = Sample({{0.0, EntryColour(kSkyFirst + 0)},
+                {0.5, EntryColour(kSkyFirst + 7)},
+                {1.0, EntryColour(kSkyFirst + 15)}},
+               v / horizon);
+  } else {
+    c = Sample({{0.0, EntryColour(kGroundFirst + 0)},
+                {0.4, EntryColour(kGroundFirst + 6)},
+                {1.0, EntryColour(kGroundFirst + 15)}},
+               (v - horizon) / (1 - horizon));
+  }
+  const double inside = -SignedDistance(letters, px, py);
+  if (inside < frame.rim) {
+    const Point n = Normal(letters, px, py);
+    const double facing = -(n.x * light.x + n.y * light.y);  // >0: faces away
+    if (facing < -0.2) c = Mix(c, {63, 63, 63}, 0.55);
+    if (facing > 0.2) c = Scale(c, 0.55);
+  }
+  return c;
+}
+
+Colour LogoSideColour(const Shape& letters, Point face, double back) {
+  const Point n = Normal(letters, face.x, face.y);
+  const double lit = std::clamp(0.55 + 0.45 * (n.x * 0.9 - n.y * 0.3), 0.0, 1.0);
+  const Colour side =
+      Sample({{0.0, EntryColour(kDepthFirst + 1)}, {1.0, EntryColour(kDepthFirst + 15)}}, lit);
+  return Scale(side, 1.0 - 0.45 * back);
+}
+
+namespace {
+
 // Logo placement in picture pixels.
 constexpr double kLogoLeft = 14;
 constexpr double kLogoTop = 12;
 constexpr double kLogoScaleY = 78.0 / 72.0;
 constexpr double kLogoLetterStep = 55;
-constexpr double kLogoSlant = 0.16;  // italic: x moves right by this much per pixel upward
 constexpr double kLogoHeight = 72 * kLogoScaleY;
-constexpr double kDepth = 7;                // extrusion length, pixels
-constexpr Point kDepthDir = {0.55, 0.835};  // extrusion direction (down and right)
+constexpr LogoFrame kFrame = {kLogoTop, kLogoHeight, 2.2};
+constexpr double kDepth = 7;  // extrusion length, pixels
 
 Shape MakeLogo() {
   Shape logo;
-  const std::vector<Polygon> letters[4] = {LetterV(), LetterO(), LetterR(), LetterN()};
   for (int i = 0; i < 4; ++i) {
-    for (const Polygon& poly : letters[i]) {
+    for (const Polygon& poly : LogoLetter(i)) {
       Polygon placed;
       for (const Point& p : poly) {
         const double y = kLogoTop + p.y * kLogoScaleY;
@@ -238,43 +230,12 @@ std::vector<double> DropShadow(const Samples& s) {
   return shadow;
 }
 
-// Face: chrome by height, with a bevelled rim lit from the top left.
-Colour FaceColour(const Shape& logo, double px, double py) {
-  const Point light = {-0.6, -0.8};  // towards the light: up and left
-  const double v = std::clamp((py - kLogoTop) / kLogoHeight, 0.0, 1.0);
-  const double horizon = 0.52;
-  Colour c;
-  if (v < horizon) {
-    c = Sample({{0.0, EntryColour(kSkyFirst + 0)},
-                {0.5, EntryColour(kSkyFirst + 7)},
-                {1.0, EntryColour(kSkyFirst + 15)}},
-               v / horizon);
-  } else {
-    c = Sample({{0.0, EntryColour(kGroundFirst + 0)},
-                {0.4, EntryColour(kGroundFirst + 6)},
-                {1.0, EntryColour(kGroundFirst + 15)}},
-               (v - horizon) / (1 - horizon));
-  }
-  const double inside = -SignedDistance(logo, px, py);
-  if (inside < 2.2) {
-    const Point n = Normal(logo, px, py);
-    const double facing = -(n.x * light.x + n.y * light.y);  // >0: faces away
-    if (facing < -0.2) c = Mix(c, {63, 63, 63}, 0.55);
-    if (facing > 0.2) c = Scale(c, 0.55);
-  }
-  return c;
-}
-
 // Side, t steps behind the face: shaded by which way the edge faces, darker further back.
 Colour SideColour(const Shape& logo, int sx, int sy, int t) {
   int qx, qy;
   StepBack(sx, sy, t, &qx, &qy);
-  const Point n = Normal(logo, (qx + 0.5) / kSS, (qy + 0.5) / kSS);
-  const double lit = std::clamp(0.55 + 0.45 * (n.x * 0.9 - n.y * 0.3), 0.0, 1.0);
-  const double back = static_cast<double>(t) / kDepthSteps;
-  const Colour side =
-      Sample({{0.0, EntryColour(kDepthFirst + 1)}, {1.0, EntryColour(kDepthFirst + 15)}}, lit);
-  return Scale(side, 1.0 - 0.45 * back);
+  return LogoSideColour(logo, {(qx + 0.5) / kSS, (qy + 0.5) / kSS},
+                        static_cast<double>(t) / kDepthSteps);
 }
 
 // Outline: a solid sample next to the panel.
@@ -305,7 +266,7 @@ void DrawLogoPanel() {
           const int sy = y * kSS + j;
           const int t = s.depth[static_cast<std::size_t>(sy * s.sw + sx)];
           Colour c = under;
-          if (t == 0) c = FaceColour(logo, (sx + 0.5) / kSS, (sy + 0.5) / kSS);
+          if (t == 0) c = LogoFaceColour(logo, kFrame, (sx + 0.5) / kSS, (sy + 0.5) / kSS);
           if (t > 0) c = SideColour(logo, sx, sy, t);
           if (t >= 0 && OnOutline(s, sx, sy)) c = EntryColour(kRimFirst + 1);
           sum.r += c.r;
