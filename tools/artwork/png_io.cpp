@@ -114,8 +114,11 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
   return true;
 }
 
-bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<Rgb8>& rgb,
-                 std::string* error) {
+namespace {
+
+// Writes 8-bit truecolour rows: 3 bytes a pixel (RGB) or 4 (RGBA).
+bool WriteTruecolour(const std::string& path, int width, int height, const std::uint8_t* bytes,
+                     int channels, std::string* error) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     *error = "cannot create " + path;
@@ -133,17 +136,29 @@ bool WriteRgbPng(const std::string& path, int width, int height, const std::vect
   }
   png_init_io(png, file.get());
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  auto* base = reinterpret_cast<png_bytep>(const_cast<Rgb8*>(rgb.data()));
-  for (int y = 0; y < height; ++y) {
-    rows.push_back(base + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
-  }
+  auto* base = const_cast<png_bytep>(bytes);
+  const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+  for (int y = 0; y < height; ++y) rows.push_back(base + static_cast<std::size_t>(y) * stride);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+}  // namespace
+
+bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<Rgb8>& rgb,
+                 std::string* error) {
+  return WriteTruecolour(path, width, height, reinterpret_cast<const std::uint8_t*>(rgb.data()), 3,
+                         error);
+}
+
+bool WriteRgbaPng(const std::string& path, int width, int height,
+                  const std::vector<std::uint8_t>& rgba, std::string* error) {
+  return WriteTruecolour(path, width, height, rgba.data(), 4, error);
 }
 
 }  // namespace artwork

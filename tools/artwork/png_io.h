@@ -33,4 +33,8 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
 bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<Rgb8>& rgb,
                  std::string* error);
 
+// Writes a truecolour PNG with an alpha channel (rgba holds 4 bytes a pixel, row by row).
+bool WriteRgbaPng(const std::string& path, int width, int height,
+                  const std::vector<std::uint8_t>& rgba, std::string* error);
+
 }  // namespace artwork
