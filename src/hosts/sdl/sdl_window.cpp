@@ -20,6 +20,7 @@
 #include "hosts/common/frame_changes.h"
 #include "hosts/common/frame_scaling.h"
 #include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/window_icon.h"
 #include "platform/display.h"
 #include "platform/vga.h"
 
@@ -368,6 +369,16 @@ bool RasterizesInSoftware() {
   return false;
 }
 
+// The program's icon on the window, for the desktop's task bar and window switcher.
+void SetIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 void ChooseWindow(int width, int height, bool fullscreen) {
@@ -435,6 +446,7 @@ bool OpenWindow() {
       "VORN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, state.open_width, state.open_height,
       SDL_WINDOW_RESIZABLE | (state.open_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!state.window) return fail("cannot open a window");
+  SetIcon(state.window);
   state.renderer = SDL_CreateRenderer(state.window, -1, 0);
   if (state.renderer && RasterizesInSoftware()) {
     // Drawing on the processor ourselves, only where the picture changed, costs a fraction of
