@@ -15,7 +15,7 @@ build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev libx
 package_packages=(file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox openmpt123 xmp
   ffmpeg clang clang-tidy libclang-rt-14-dev valgrind time lintian desktop-file-utils appstream
-  man-db)
+  man-db librsvg2-bin)
 
 # The web page (./web.sh): emscripten, and make for libxmp's Debian source (fetched with
 # dpkg-dev's tools).

@@ -141,12 +141,14 @@ std::vector<std::vector<std::uint8_t>> ScreenAttributes(const std::string& out_d
   return rows;
 }
 
-std::optional<Image> ReadPng(const std::string& path) {
+namespace {
+
+std::optional<Image> ReadPngAs(const std::string& path, png_uint_32 format) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
+  image.format = format;
   Image out;
   out.width = static_cast<int>(image.width);
   out.height = static_cast<int>(image.height);
@@ -156,6 +158,16 @@ std::optional<Image> ReadPng(const std::string& path) {
     return std::nullopt;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<Image> ReadPng(const std::string& path) {
+  return ReadPngAs(path, PNG_FORMAT_RGB);
+}
+
+std::optional<Image> ReadPngRgba(const std::string& path) {
+  return ReadPngAs(path, PNG_FORMAT_RGBA);
 }
 
 std::optional<Image> ReadFrame(const std::string& out_dir, std::int64_t retrace) {

@@ -59,6 +59,8 @@ struct Image {
   }
 };
 std::optional<Image> ReadPng(const std::string& path);
+// A PNG file's pixels with their alpha, 4 bytes a pixel (red, green, blue, alpha), in `rgb`.
+std::optional<Image> ReadPngRgba(const std::string& path);
 // frames/NNNNNN.png of a capture.
 std::optional<Image> ReadFrame(const std::string& out_dir, std::int64_t retrace);
 

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,14 @@ bool DisplayAnswers(const std::string& display);
 // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW); false
 // when the display cannot be opened.
 bool RequestWindowClose(const std::string& display, unsigned long window);
+
+// The icon a window shows the desktop (_NET_WM_ICON, its first image): pixels 0xAARRGGBB, rows
+// from the top; no pixels when it has none.
+struct WindowIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+WindowIcon IconOfWindow(const std::string& display, unsigned long window);
 
 }  // namespace vorn_test

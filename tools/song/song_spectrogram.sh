@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Renders the song with openmpt123 and draws its spectrogram with the sections named above it:
 # docs/song-spectrogram.png. Run by hand after a change to the song (docs/song.md); needs
 # openmpt123, sox and ImageMagick.
