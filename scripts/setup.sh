@@ -10,12 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev libxmp-dev libpng-dev
-  zlib1g-dev console-data dpkg-dev)
+  zlib1g-dev console-data dpkg-dev libchafa-dev libncurses-dev)
 # The Debian packages (scripts/package.sh): CPack looks at each file with file(1).
 package_packages=(file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox openmpt123 xmp
   ffmpeg clang clang-tidy libclang-rt-14-dev valgrind time lintian desktop-file-utils appstream
-  man-db librsvg2-bin)
+  man-db librsvg2-bin tmux)
 
 # The web page (./web.sh): emscripten, and make for libxmp's Debian source (fetched with
 # dpkg-dev's tools).
@@ -24,12 +24,14 @@ web_packages=(emscripten make)
 web_test_packages=(chromium nodejs)
 
 packages=("${build_packages[@]}")
-why="to build the loader (the compiler, CMake, SDL2, libxmp, libpng and the PC font)"
+why="to build the loader (the compiler, CMake, SDL2, libxmp, libpng, the PC font, and chafa"
+why+=" and terminfo for the terminal)"
 if [[ "${1:-}" == "--test" ]]; then
   packages+=("${package_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
     "${web_test_packages[@]}")
   why+=" and to run its tests (GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick,"
-  why+=" sound and video tools, clang, valgrind, the packages' checkers, emscripten, chromium)"
+  why+=" sound and video tools, clang, valgrind, the packages' checkers, emscripten, chromium,"
+  why+=" tmux)"
 elif [[ "${1:-}" == "--package" ]]; then
   packages+=("${package_packages[@]}")
   why+=" and to make its Debian packages"

@@ -1,0 +1,414 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host: the monotonic clock since start, keys from the terminal in raw mode, and
+// each frame that begins drawn into the terminal's cells: the text mode one to one, the picture
+// through chafa. Only the cells that changed since the last frame are sent.
+
+#include "hosts/term/term_host.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hosts/common/command_line.h"
+#include "hosts/term/term_caps.h"
+#include "hosts/term/term_keys.h"
+#include "hosts/term/term_picture.h"
+#include "hosts/term/term_screen.h"
+#include "hosts/term/term_tty.h"
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
+#include "platform/vga.h"
+
+namespace hosts::term {
+namespace {
+
+using platform::kTicksPerMs;
+using platform::kTicksPerSecond;
+using platform::Ticks;
+
+// A lone ESC is the Esc key once nothing has followed it for this long.
+constexpr Ticks kEscapeTimeout = 40 * kTicksPerMs;
+constexpr Ticks kLongWait = 3600 * kTicksPerSecond;
+// The text screen's cursor covers a cell's lower part up to this many of its 16 lines; from
+// more on it is a block.
+constexpr int kUnderlineLines = 4;
+
+// What a part of the run (the text mode, or the graphics mode) cost.
+struct Costs {
+  Ticks time = 0;
+  double cpu_seconds = 0;      // of the whole process, all its threads
+  std::int64_t presented = 0;  // frames drawn
+  std::int64_t late = 0;       // of those, the ones not written out before their retrace
+  std::int64_t missed = 0;     // frames that began while one was still being written
+  std::int64_t bytes = 0;      // written to the terminal
+  std::int64_t cells = 0;      // picture cells converted by chafa
+  Ticks slowest = 0;           // the longest a frame took to draw and write
+};
+
+struct Host {
+  TermOptions options;
+  timespec start{};
+  Capabilities caps;
+  TerminalSize size;
+  bool sixel = false;
+  bool gone = false;  // the terminal went away
+  // What the last presented frame showed, to tell whether the next one changes anything.
+  std::int64_t last_frame = -1;
+  std::uint8_t shown_mode = 0xFF;
+  bool place = true;  // the size or the mode changed: lay the screen out again
+  std::array<platform::DacEntry, 256> shown_dac{};
+  std::vector<std::uint8_t> shown_framebuffer;
+  platform::DisplayImage image;
+  std::string out;
+  std::string input;
+  Ticks input_since = 0;
+  std::vector<TermKey> keys;
+  bool key_delivered = false;
+  Costs costs[2];  // the text mode's, the graphics mode's
+  int part = 0;    // the one running
+  Ticks part_since = 0;
+  double cpu_since = 0;
+};
+
+Host host;
+
+Ticks Since(const timespec& then, const timespec& now) {
+  return static_cast<Ticks>(now.tv_sec - then.tv_sec) * kTicksPerSecond +
+         (static_cast<Ticks>(now.tv_nsec) - then.tv_nsec);
+}
+
+Ticks Clock() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return Since(host.start, now);
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Closes the running part's account at `now` and opens the account of `part`.
+void Account(Ticks now, int part) {
+  const double cpu = CpuSeconds();
+  Costs& costs = host.costs[host.part];
+  costs.time += now - host.part_since;
+  costs.cpu_seconds += cpu - host.cpu_since;
+  host.part = part;
+  host.part_since = now;
+  host.cpu_since = cpu;
+}
+
+Costs& Running() {
+  return host.costs[host.part];
+}
+
+// --- Drawing -----------------------------------------------------------------------------------
+
+std::uint32_t Rgb(const platform::DacEntry& e) {
+  return static_cast<std::uint32_t>(platform::DacToByte(e.red)) << 16 |
+         static_cast<std::uint32_t>(platform::DacToByte(e.green)) << 8 |
+         platform::DacToByte(e.blue);
+}
+
+void Layout() {
+  host.size = ReadTerminalSize();
+  ResizeScreen(host.size.columns, host.size.rows, host.caps.colours);
+  host.place = true;
+}
+
+// The text mode: each of the 80x25 cells one terminal cell, centred in a larger terminal.
+void DrawText(std::int64_t frame) {
+  const int top = std::max(0, (ScreenRows() - platform::kTextRows) / 2);
+  const int left = std::max(0, (ScreenColumns() - platform::kTextColumns) / 2);
+  const auto& dac = platform::DacState();
+  std::uint32_t colours[16];
+  for (std::uint8_t c = 0; c < 16; ++c) colours[c] = Rgb(dac[platform::TextColourDacIndex(c)]);
+  // Blinking characters show for 16 frames of 32, the cursor for 8 of 16.
+  const bool blink_on = (frame / 16) % 2 == 0;
+  const bool cursor_on = (frame / 8) % 2 == 0;
+  for (int row = 0; row < platform::kTextRows; ++row) {
+    for (int column = 0; column < platform::kTextColumns; ++column) {
+      const platform::TextCell text = platform::TextAt(row, column);
+      Cell cell;
+      const bool hidden = (text.attribute & 0x80) != 0 && !blink_on;
+      cell.character = hidden ? U' ' : platform::Cp437ToUnicode(text.character);
+      cell.foreground = colours[text.attribute & 0x0F];
+      cell.background = colours[(text.attribute >> 4) & 0x07];
+      Want(top + row, left + column, cell);
+    }
+  }
+  CursorState cursor;
+  cursor.visible = platform::CursorVisible() && cursor_on &&
+                   top + platform::CursorRow() < ScreenRows() &&
+                   left + platform::CursorColumn() < ScreenColumns();
+  cursor.row = top + platform::CursorRow();
+  cursor.column = left + platform::CursorColumn();
+  const int first_line = (platform::CursorShape() >> 8) & 0x1F;
+  const int last_line = platform::CursorShape() & 0x1F;
+  cursor.block = last_line - first_line + 1 > kUnderlineLines;
+  WantCursor(cursor);
+}
+
+void WantBlank() {
+  for (int row = 0; row < ScreenRows(); ++row) {
+    for (int column = 0; column < ScreenColumns(); ++column) Want(row, column, Cell{});
+  }
+  WantCursor(CursorState{});
+}
+
+// The graphics mode: the cells where the picture changed (framebuffer or DAC) converted again.
+void DrawGraphics(std::int64_t frame) {
+  const std::uint8_t* framebuffer = platform::Framebuffer();
+  const bool changed =
+      host.place || host.shown_dac != platform::DacState() ||
+      std::memcmp(host.shown_framebuffer.data(), framebuffer, host.shown_framebuffer.size()) != 0;
+  if (!changed) return;
+  host.shown_dac = platform::DacState();
+  std::memcpy(host.shown_framebuffer.data(), framebuffer, host.shown_framebuffer.size());
+  platform::RenderDisplay(frame, host.image);
+  if (host.sixel) {
+    UpdateSixelPicture(host.image.pixels.data(), host.out);
+  } else {
+    Running().cells += UpdatePicture(host.image.pixels.data());
+  }
+}
+
+void Present(std::int64_t frame) {
+  const Ticks began = Clock();
+  const std::uint8_t mode = platform::VideoMode();
+  if (mode != host.shown_mode) {
+    host.place = true;
+    Account(began, mode == platform::kGraphicsMode ? 1 : 0);
+  }
+  host.shown_mode = mode;
+  host.out.clear();
+  if (host.place) {
+    WantBlank();
+    // Cells written over a sixel image may leave parts of it: everything is drawn anew.
+    if (host.sixel) ForgetShown();
+    if (mode == platform::kGraphicsMode) {
+      const int cell_width = host.size.columns > 0 ? host.size.pixel_width / host.size.columns : 0;
+      const int cell_height = host.size.rows > 0 ? host.size.pixel_height / host.size.rows : 0;
+      // A sixel image that reaches the bottom line scrolls the screen: it stays above it.
+      const int rows = host.sixel ? host.size.rows - 1 : host.size.rows;
+      const PictureArea area = LargestPictureArea(host.size.columns, rows, cell_width, cell_height);
+      if (host.sixel) {
+        PlaceSixelPicture(area, cell_width, cell_height);
+      } else {
+        PlacePicture(area);
+      }
+    }
+  }
+  if (mode == platform::kGraphicsMode) {
+    DrawGraphics(frame);
+  } else {
+    DrawText(frame);
+  }
+  host.place = false;
+  // The cells first (a new layout clears the screen), then the sixel image over them.
+  std::string cells;
+  EncodeChanges(cells);
+  host.out.insert(0, cells);
+  if (!host.out.empty() && !host.gone) {
+    host.gone = !WriteTerminal(host.out);
+    Running().bytes += static_cast<std::int64_t>(host.out.size());
+  }
+  const Ticks done = Clock();
+  Costs& costs = Running();
+  ++costs.presented;
+  if (done > platform::RetraceStart(frame)) ++costs.late;
+  costs.slowest = std::max(costs.slowest, done - began);
+}
+
+// Shows the frame running at `now` when it begins: only the newest one, however many began
+// since the last look.
+void PresentIfDue(Ticks now) {
+  const std::int64_t frame = platform::FramesBegun(now) - 1;
+  if (frame == host.last_frame) return;
+  if (host.last_frame >= 0 && frame > host.last_frame + 1) {
+    Running().missed += frame - host.last_frame - 1;
+  }
+  host.last_frame = frame;
+  Present(frame);
+}
+
+// --- Input -------------------------------------------------------------------------------------
+
+void Deliver(const TermKey& key) {
+  const platform::PcKeyEntry entry = EntryFor(key);
+  switch (entry.kind) {
+    case platform::PcKeyEntry::Kind::kNothing:
+    case platform::PcKeyEntry::Kind::kTyped:
+      return;
+    case platform::PcKeyEntry::Kind::kBreak:
+      platform::PressCtrlBreak();
+      break;
+    case platform::PcKeyEntry::Kind::kStroke:
+      platform::PressKey(entry.stroke);
+      break;
+  }
+  host.key_delivered = true;
+}
+
+void ReadKeys(Ticks now) {
+  const int fd = TerminalFd();
+  pollfd ready{fd, POLLIN, 0};
+  while (!host.gone && ::poll(&ready, 1, 0) == 1) {
+    if ((ready.revents & POLLIN) == 0) {
+      host.gone = true;
+      break;
+    }
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      host.gone = true;
+      break;
+    }
+    if (host.input.empty()) host.input_since = now;
+    host.input.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (host.gone) platform::EndProgram(128 + SIGHUP, platform::EndReason::kSignal);
+  if (host.input.empty()) return;
+  host.keys.clear();
+  const bool complete = now - host.input_since >= kEscapeTimeout;
+  const std::size_t used = DecodeKeys(host.input, complete, host.keys);
+  host.input.erase(0, used);
+  if (!host.input.empty() && used > 0) host.input_since = now;
+  for (const TermKey& key : host.keys) Deliver(key);
+}
+
+// Takes what happened since the last look: signals, a new size, the keys.
+void Pump(Ticks now) {
+  if (const int signal = TakeEndingSignal()) {
+    platform::EndProgram(128 + signal, platform::EndReason::kSignal);
+  }
+  if (TakeInterrupt()) {
+    platform::PressCtrlBreak();
+    host.key_delivered = true;
+  }
+  if (TakeResize()) Layout();
+  ReadKeys(now);
+}
+
+// Sleeps until `t`, or until a key or a signal comes.
+void SleepTo(Ticks now, Ticks t) {
+  if (!host.input.empty()) t = std::min(t, host.input_since + kEscapeTimeout);
+  if (t <= now) return;
+  const Ticks wait = t - now;
+  timespec timeout{};
+  timeout.tv_sec = static_cast<time_t>(wait / kTicksPerSecond);
+  timeout.tv_nsec = static_cast<long>(wait % kTicksPerSecond);
+  pollfd ready{TerminalFd(), POLLIN, 0};
+  ::ppoll(&ready, 1, &timeout, nullptr);
+}
+
+void WriteCosts() {
+  if (host.options.stats_path.empty()) return;
+  const Ticks now = Clock();
+  Account(now, host.part);
+  std::FILE* file = std::fopen(host.options.stats_path.c_str(), "w");
+  if (!file) return;
+  std::fprintf(file,
+               "{\"seconds\":%.6f,\"retraces\":%lld,\"columns\":%d,\"rows\":%d,\"colours\":\"%s\","
+               "\"sixel\":%s",
+               platform::ToSeconds(now), static_cast<long long>(platform::RetracesBegun(now)),
+               host.size.columns, host.size.rows, ColourModeName(host.caps.colours),
+               host.sixel ? "true" : "false");
+  const char* names[2] = {"text", "graphics"};
+  for (int part = 0; part < 2; ++part) {
+    const Costs& c = host.costs[part];
+    std::fprintf(file,
+                 ",\"%s\":{\"seconds\":%.6f,\"cpu_seconds\":%.6f,\"presented\":%lld,"
+                 "\"late\":%lld,\"missed\":%lld,\"bytes\":%lld,\"cells_converted\":%lld,"
+                 "\"slowest_ms\":%.3f}",
+                 names[part], platform::ToSeconds(c.time), c.cpu_seconds,
+                 static_cast<long long>(c.presented), static_cast<long long>(c.late),
+                 static_cast<long long>(c.missed), static_cast<long long>(c.bytes),
+                 static_cast<long long>(c.cells), platform::ToSeconds(c.slowest) * 1000.0);
+  }
+  std::fputs("}\n", file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+int RunInTerminal(const TermOptions& options, void (*program)()) {
+  host = Host{};
+  host.options = options;
+  host.caps = DetectCapabilities();
+  std::string reason;
+  if (!TakeTerminal(reason)) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), reason.c_str());
+    return 1;
+  }
+  CatchSignals();
+  host.sixel = options.sixel || host.caps.sixel;
+  host.shown_framebuffer.assign(platform::kFramebufferSize, 0);
+  Layout();
+  OpenPicture();
+  // Wake-ups within 10 us of their time: a retrace is on for 64 us.
+  ::prctl(PR_SET_TIMERSLACK, 10'000UL, 0UL, 0UL, 0UL);
+  ::clock_gettime(CLOCK_MONOTONIC, &host.start);
+  host.cpu_since = CpuSeconds();
+  return platform::RunProgram(program);
+}
+
+}  // namespace hosts::term
+
+namespace platform::backend {
+
+using hosts::term::host;
+
+Ticks Now() {
+  return hosts::term::Clock();
+}
+
+void SleepUntil(Ticks t, bool wake_on_key) {
+  host.key_delivered = false;
+  for (;;) {
+    const Ticks now = Now();
+    hosts::term::Pump(now);
+    hosts::term::PresentIfDue(now);
+    if ((wake_on_key && host.key_delivered) || now >= t) return;
+    // Awake at each frame's start to draw it.
+    hosts::term::SleepTo(now, std::min(t, FrameStart(FramesBegun(now))));
+  }
+}
+
+void WaitForKey() {
+  while (KeysBuffered() == 0 && !BreakPending()) SleepUntil(Now() + hosts::term::kLongWait, true);
+}
+
+void KeyRequested() {}
+
+void KeyRead(std::uint8_t) {}
+
+void ProgramEnding(int) {
+  hosts::term::ClosePicture();
+  hosts::term::CloseSixelPicture();
+  hosts::term::ReleaseTerminal();
+  hosts::term::WriteCosts();
+}
+
+void ShowRuntimeError() {
+  // The report is on the text screen; it is drawn once more, and shown again on standard output
+  // once the terminal is given back.
+  hosts::term::PresentIfDue(Now());
+}
+
+}  // namespace platform::backend

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/term/term_tty.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace hosts::term {
+namespace {
+
+// Into the alternate screen, the cursor hidden, no wrapping at the right edge.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+// Back (after cancelling any sequence cut short): the pen and the cursor's shape reset, wrapping
+// and the cursor on, the screen as it was.
+constexpr char kLeave[] = "\x18\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
+constexpr int kHeld = 2;  // standard output and error
+
+struct Terminal {
+  int fd = -1;
+  bool taken = false;
+  termios saved{};
+  // Standard output (1) and error (2) while held: the original kept in `saved_fd`, the program's
+  // writes going to `kept_fd`.
+  int saved_fd[kHeld] = {-1, -1};
+  int kept_fd[kHeld] = {-1, -1};
+  struct sigaction previous[NSIG] {};
+};
+
+Terminal terminal;
+volatile std::sig_atomic_t ending_signal = 0;
+volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t resized = 0;
+
+// Only what a signal handler may call from here on (write, read, lseek, dup2, close, tcsetattr).
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void GiveBack() {
+  if (terminal.taken) {
+    terminal.taken = false;
+    WriteAll(terminal.fd, kLeave, sizeof kLeave - 1);
+    ::tcsetattr(terminal.fd, TCSANOW, &terminal.saved);
+  }
+  for (int i = 0; i < kHeld; ++i) {
+    if (terminal.saved_fd[i] < 0) continue;
+    const int target = i + 1;
+    ::dup2(terminal.saved_fd[i], target);
+    ::close(terminal.saved_fd[i]);
+    terminal.saved_fd[i] = -1;
+    // What the program wrote meanwhile, now where it belongs.
+    char buffer[4096];
+    ::lseek(terminal.kept_fd[i], 0, SEEK_SET);
+    for (;;) {
+      const ssize_t n = ::read(terminal.kept_fd[i], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      WriteAll(target, buffer, static_cast<std::size_t>(n));
+    }
+    ::close(terminal.kept_fd[i]);
+    terminal.kept_fd[i] = -1;
+  }
+}
+
+void OnCrash(int signal, siginfo_t* info, void*) {
+  GiveBack();
+  // The signal's own action (or the handler that was there before, such as a sanitizer's):
+  // a fault raised by an instruction comes again when the handler returns.
+  ::sigaction(signal, &terminal.previous[signal], nullptr);
+  if (info == nullptr || info->si_code <= 0) ::raise(signal);
+}
+
+void OnSignal(int signal) {
+  switch (signal) {
+    case SIGINT:
+      interrupted = 1;
+      break;
+    case SIGWINCH:
+      resized = 1;
+      break;
+    default:
+      ending_signal = signal;
+      break;
+  }
+}
+
+// Whether `fd` is the terminal itself.
+bool SameTerminal(int fd) {
+  struct stat a {};
+  struct stat b {};
+  return ::isatty(fd) && ::fstat(fd, &a) == 0 && ::fstat(terminal.fd, &b) == 0 &&
+         a.st_rdev == b.st_rdev;
+}
+
+void HoldOutput() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  for (int i = 0; i < kHeld; ++i) {
+    const int target = i + 1;
+    if (!SameTerminal(target)) continue;
+    const int kept = ::memfd_create(i == 0 ? "vorn-term-stdout" : "vorn-term-stderr", MFD_CLOEXEC);
+    if (kept < 0) continue;
+    const int saved = ::fcntl(target, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0 || ::dup2(kept, target) < 0) {
+      ::close(kept);
+      if (saved >= 0) ::close(saved);
+      continue;
+    }
+    terminal.saved_fd[i] = saved;
+    terminal.kept_fd[i] = kept;
+  }
+}
+
+void ReleaseAtExit() {
+  ReleaseTerminal();
+}
+
+}  // namespace
+
+bool TakeTerminal(std::string& reason) {
+  // The terminal that standard input or output is on, by its own name (so that the streams on
+  // it are known as such).
+  const char* name = nullptr;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (::isatty(fd) && ::ttyname(fd) != nullptr) {
+      name = ::ttyname(fd);
+      break;
+    }
+  }
+  if (name == nullptr) {
+    reason = "no terminal to run in (standard input and output are not one)";
+    return false;
+  }
+  terminal.fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal.fd < 0) {
+    reason = "no terminal to run in (";
+    reason += name;
+    reason += ": ";
+    reason += std::strerror(errno);
+    reason += ")";
+    return false;
+  }
+  if (::tcgetattr(terminal.fd, &terminal.saved) != 0) {
+    reason = "the terminal's settings cannot be read (";
+    reason += std::strerror(errno);
+    reason += ")";
+    ::close(terminal.fd);
+    terminal.fd = -1;
+    return false;
+  }
+  termios raw = terminal.saved;
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  HoldOutput();
+  terminal.taken = true;
+  std::atexit(ReleaseAtExit);
+  ::tcsetattr(terminal.fd, TCSANOW, &raw);
+  WriteAll(terminal.fd, kEnter, sizeof kEnter - 1);
+  return true;
+}
+
+void ReleaseTerminal() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  GiveBack();
+}
+
+int TerminalFd() {
+  return terminal.fd;
+}
+
+TerminalSize ReadTerminalSize() {
+  winsize size{};
+  TerminalSize result;
+  if (::ioctl(terminal.fd, TIOCGWINSZ, &size) != 0) return result;
+  result.columns = size.ws_col;
+  result.rows = size.ws_row;
+  result.pixel_width = size.ws_xpixel;
+  result.pixel_height = size.ws_ypixel;
+  return result;
+}
+
+bool WriteTerminal(std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    const ssize_t n = ::write(terminal.fd, data, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void CatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a signal ends the wait at once
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
+    ::sigaction(signal, &action, nullptr);
+  struct sigaction crash {};
+  crash.sa_sigaction = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_SIGINFO | SA_NODEFER;
+  for (const int signal : kCrashSignals) ::sigaction(signal, &crash, &terminal.previous[signal]);
+}
+
+int TakeEndingSignal() {
+  return ending_signal;
+}
+
+bool TakeInterrupt() {
+  if (!interrupted) return false;
+  interrupted = 0;
+  return true;
+}
+
+bool TakeResize() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+}  // namespace hosts::term
