@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// vorn-term itself, in a tmux pane of 80x25 cells: its screens are the headless runner's, cell
+// for cell and colour for colour; send-keys drives the dialogue; the picture's cells show the
+// picture's colours; and the terminal is left as it was, however the program ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/term/term_screen.h"
+#include "platform/display.h"
+#include "platform/vga.h"
+#include "support/capture_run.h"
+#include "tmux_pane.h"
+
+namespace {
+
+using namespace vorn_test;
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+std::uint32_t Rgb(const platform::DacEntry& e) {
+  return static_cast<std::uint32_t>(platform::DacToByte(e.red)) << 16 |
+         static_cast<std::uint32_t>(platform::DacToByte(e.green)) << 8 |
+         platform::DacToByte(e.blue);
+}
+
+// The colour the text mode shows for text colour c with the default DAC.
+std::uint32_t TextColour(int c) {
+  return Rgb(platform::DefaultTextDac(platform::TextColourDacIndex(static_cast<std::uint8_t>(c))));
+}
+
+// vorn-term run from a shell in a pane: the shell prints a mark, keeps `stty -a` from before and
+// after, the program's pid and its exit code, then prints another mark and waits.
+struct TermRun {
+  std::string folder;
+  std::unique_ptr<TmuxPane> pane;
+
+  TermRun(const std::string& name, const std::string& environment) {
+    folder = FreshDirectory(name);
+    std::ofstream script(folder + "/run.sh");
+    script << "F='" << folder << "'\n"
+           << "cd '" VORN_BIN_DIR "' || exit 1\n"
+           << "echo MARK-BEFORE\n"
+           << "stty -a > \"$F/before\"\n"
+           << "env " << environment << " sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$F\" '"
+           << VORN_TERM << "'\n"
+           << "echo $? > \"$F/rc\"\n"
+           << "stty -a > \"$F/after\"\n"
+           << "echo MARK-AFTER\n"
+           << "sleep 120\n";
+    script.close();
+    pane =
+        std::make_unique<TmuxPane>(folder + ".tmux", kColumns, kRows, "sh '" + folder + "/run.sh'");
+  }
+
+  // The screen's lines without the line ends.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(pane->Text());
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+  }
+
+  bool Shows(const std::vector<std::string>& expected, double seconds) const {
+    return TmuxPane::WaitFor([&] { return Lines() == expected; }, seconds);
+  }
+
+  bool Ended(double seconds) const {
+    return TmuxPane::WaitFor([&] { return FileExists(folder + "/after"); }, seconds);
+  }
+
+  int ExitCode() const { return std::stoi(ReadFile(folder + "/rc")); }
+  int Pid() const { return std::stoi(ReadFile(folder + "/pid")); }
+};
+
+// What the shell's terminal looks like once the program is gone: the settings it had, and the
+// screen as it was, with the marks of the shell and nothing of the program.
+void ExpectTerminalAsItWas(const TermRun& run) {
+  EXPECT_EQ(ReadFile(run.folder + "/after"), ReadFile(run.folder + "/before"));
+  const std::string screen = run.pane->Text();
+  EXPECT_NE(screen.find("MARK-BEFORE"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("MARK-AFTER"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Select:"), std::string::npos) << screen;
+}
+
+// Each cell of the screen shows the colours of its attribute: foreground (where a character
+// is drawn) and background.
+void ExpectAttributeColours(const std::string& styled,
+                            const std::vector<std::vector<std::uint8_t>>& attributes,
+                            const std::function<std::uint32_t(std::uint32_t)>& as_sent,
+                            const std::string& what) {
+  const auto cells = ParseStyled(styled);
+  ASSERT_EQ(cells.size(), static_cast<std::size_t>(kRows)) << what;
+  int wrong = 0;
+  for (int row = 0; row < kRows; ++row) {
+    ASSERT_EQ(cells[static_cast<std::size_t>(row)].size(), static_cast<std::size_t>(kColumns))
+        << what << " row " << row;
+    for (int column = 0; column < kColumns; ++column) {
+      const StyledCell& cell =
+          cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+      const std::uint8_t attribute =
+          attributes[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+      const bool fg_ok =
+          cell.character == U' ' || cell.foreground == as_sent(TextColour(attribute & 0x0F));
+      const bool bg_ok = cell.background == as_sent(TextColour((attribute >> 4) & 0x07));
+      if (!fg_ok || !bg_ok) {
+        if (wrong++ < 5) {
+          ADD_FAILURE() << what << " row " << row << " column " << column << std::hex
+                        << ": foreground " << cell.foreground << ", background " << cell.background
+                        << " for attribute " << int(attribute);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << what;
+}
+
+std::uint32_t AsIs(std::uint32_t rgb) {
+  return rgb;
+}
+
+// The headless run that the terminal's screens are compared with: the same keys, frames of the
+// show once the picture has faded in, and the trace. (Each test runs in a process of its own,
+// and each makes its own headless run, into folders of its own.)
+const std::string& TracePath() {
+  static const std::string path = FreshDirectory("TermSessionTrace") + "/trace.jsonl";
+  return path;
+}
+
+const CaptureRun& Headless() {
+  static const CaptureRun run =
+      RunCapture("TermSessionHeadless", {"--keys", std::string(kSetupKeys) + "@4s Space",
+                                         "--frames", "150-250", "--trace", TracePath()});
+  return run;
+}
+
+// The first setup screen as the headless runner shows it (the run ends there, the script having
+// no key for it).
+std::string FirstScreenRun(const std::string& name) {
+  const CaptureRun run = RunCapture(name, {"--keys", ""});
+  EXPECT_EQ(run.process.exit_code, 125) << run.process.err;
+  return run.out_dir;
+}
+
+// The colours each DAC entry shows during the end screen (from the last switch to the text
+// mode on): its default, and every value written to it.
+std::map<int, std::set<std::uint32_t>> EndScreenColours() {
+  std::map<int, std::set<std::uint32_t>> colours;
+  for (int i = 0; i < 256; ++i) colours[i].insert(Rgb(platform::DefaultTextDac(i)));
+  for (const JsonObject& event : ReadTrace(TracePath())) {
+    const std::string ev = event.at("ev").text;
+    if (ev == "mode" && event.at("mode").Int() == 19) colours.clear();
+    if (ev == "mode" && event.at("mode").Int() == 3) {
+      for (int i = 0; i < 256; ++i) colours[i] = {Rgb(platform::DefaultTextDac(i))};
+    }
+    if (ev == "dac") {
+      const auto& rgb = event.at("rgb").array;
+      colours[static_cast<int>(event.at("i").Int())].insert(Rgb(
+          platform::DacEntry{static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                             static_cast<std::uint8_t>(rgb[2])}));
+    }
+  }
+  return colours;
+}
+
+TEST(TermSession, TheDialogueTheShowAndTheEndScreenAreTheHeadlessOnes) {
+  const CaptureRun& headless = Headless();
+  ASSERT_EQ(headless.process.exit_code, 0) << headless.process.err;
+  TermRun run("TermSessionShow", "COLORTERM=truecolor");
+  ASSERT_TRUE(run.pane->Started());
+
+  // The dialogue: each screen as the headless runner had it when the program read a key, in
+  // its colours; then the key that answers it.
+  const char* answers[] = {"1", "1", "1", "4"};
+  for (int screen = 1; screen <= 4; ++screen) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%03d", screen);
+    const std::vector<std::string> expected = ScreenLines(headless.out_dir, name);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kRows));
+    ASSERT_TRUE(run.Shows(expected, 10)) << "screen " << name << ":\n" << run.pane->Text();
+    ExpectAttributeColours(run.pane->Styled(), ScreenAttributes(headless.out_dir, name), AsIs,
+                           std::string("screen ") + name);
+    run.pane->Keys({answers[screen - 1]});
+  }
+
+  // The show: where the picture stands still in one colour over a cell's whole place (in the
+  // headless show's retraces 150 to 250, once it has faded in), the cell shows that colour. At
+  // 80x25 the picture takes 66x25 cells from column 7 on (cells twice as high as wide, 4:3).
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const auto cells = ParseStyled(run.pane->Styled());
+  std::vector<Image> frames;
+  for (int retrace = 150; retrace <= 250; retrace += 5) {
+    const auto frame = ReadFrame(headless.out_dir, retrace);
+    ASSERT_TRUE(frame) << retrace;
+    frames.push_back(*frame);
+  }
+  const Image& a = frames.front();
+  ASSERT_EQ(cells.size(), static_cast<std::size_t>(kRows));
+  int compared = 0;
+  int coloured = 0;
+  for (const auto& row : cells) ASSERT_EQ(row.size(), static_cast<std::size_t>(kColumns));
+  for (int cy = 0; cy < kRows; ++cy) {
+    for (int cx = 0; cx < 66; ++cx) {
+      const int x0 = std::max(0, cx * 320 / 66 - 1);
+      const int x1 = std::min(320, (cx + 1) * 320 / 66 + 1);
+      const int y0 = std::max(0, cy * 8 - 1);
+      const int y1 = std::min(200, cy * 8 + 9);
+      const std::uint32_t colour = a.At(x0, y0);
+      bool uniform = true;
+      for (const Image& frame : frames) {
+        for (int y = y0; y < y1 && uniform; ++y) {
+          for (int x = x0; x < x1 && uniform; ++x) uniform = frame.At(x, y) == colour;
+        }
+      }
+      if (!uniform) continue;
+      const StyledCell& cell =
+          cells[static_cast<std::size_t>(cy)][static_cast<std::size_t>(7 + cx)];
+      const std::uint32_t shown = cell.character == U'\u2588' ? cell.foreground : cell.background;
+      EXPECT_EQ(shown, colour) << std::hex << "cell " << std::dec << cx << "," << cy;
+      ++compared;
+      if (colour != 0) ++coloured;
+    }
+  }
+  EXPECT_GT(coloured, 20) << "of " << compared << " cells compared";
+  run.pane->Keys({"Space"});
+
+  // The end screen, and its colours cycling through the DAC: each character shows a colour
+  // that its DAC entry takes during the end screen, and not the same one all the time.
+  const std::vector<std::string> final_screen = ScreenLines(headless.out_dir, "final");
+  ASSERT_TRUE(run.Shows(final_screen, 10)) << run.pane->Text();
+  const auto taken = EndScreenColours();
+  const auto attributes = ScreenAttributes(headless.out_dir, "final");
+  std::set<std::vector<std::uint32_t>> seen;  // the characters' colours at each look
+  for (int look = 0; look < 4; ++look) {
+    const auto end_cells = ParseStyled(run.pane->Styled());
+    ASSERT_EQ(end_cells.size(), static_cast<std::size_t>(kRows));
+    for (const auto& row : end_cells) ASSERT_EQ(row.size(), static_cast<std::size_t>(kColumns));
+    std::vector<std::uint32_t> colours;
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        const StyledCell& cell =
+            end_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+        if (cell.character == U' ') continue;
+        const int entry = platform::TextColourDacIndex(
+            attributes[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] & 0x0F);
+        EXPECT_EQ(taken.at(entry).count(cell.foreground), 1U)
+            << std::hex << "row " << row << " column " << column << ": " << cell.foreground;
+        colours.push_back(cell.foreground);
+      }
+    }
+    seen.insert(colours);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  EXPECT_GT(seen.size(), 1U) << "the end screen's colours do not move";
+
+  ASSERT_TRUE(run.Ended(20));
+  EXPECT_EQ(run.ExitCode(), 0);
+  ExpectTerminalAsItWas(run);
+}
+
+// A break (Ctrl+C) and SIGTERM end the program with the terminal as it was.
+TEST(TermSession, ABreakAndSigtermLeaveTheTerminalAsItWas) {
+  const std::vector<std::string> first =
+      ScreenLines(FirstScreenRun("TermSessionBreakHeadless"), "001");
+  {
+    TermRun run("TermSessionBreak", "COLORTERM=truecolor");
+    ASSERT_TRUE(run.Shows(first, 10)) << run.pane->Text();
+    run.pane->Keys({"C-c"});
+    ASSERT_TRUE(run.Ended(10));
+    EXPECT_EQ(run.ExitCode(), 255);
+    ExpectTerminalAsItWas(run);
+  }
+  {
+    TermRun run("TermSessionTerm", "COLORTERM=truecolor");
+    ASSERT_TRUE(run.Shows(first, 10)) << run.pane->Text();
+    ::kill(run.Pid(), SIGTERM);
+    ASSERT_TRUE(run.Ended(10));
+    EXPECT_EQ(run.ExitCode(), 128 + SIGTERM);
+    ExpectTerminalAsItWas(run);
+  }
+}
+
+// Without 24-bit colour the cells take the nearest of the terminal's 256, or 16, colours.
+TEST(TermSession, WithoutTrueColourTheNearestOf256Or16) {
+  struct Case {
+    const char* name;
+    const char* environment;
+    std::uint32_t (*as_sent)(std::uint32_t);
+  };
+  const Case cases[] = {
+      {"TermSession256", "-u COLORTERM TERM=screen-256color",
+       [](std::uint32_t rgb) { return kIndexed | hosts::term::Nearest256(rgb); }},
+      {"TermSession16", "-u COLORTERM TERM=screen",
+       [](std::uint32_t rgb) { return kIndexed | hosts::term::Nearest16(rgb); }},
+  };
+  const std::string headless = FirstScreenRun("TermSessionColoursHeadless");
+  for (const Case& c : cases) {
+    TermRun run(c.name, c.environment);
+    ASSERT_TRUE(run.Shows(ScreenLines(headless, "001"), 10)) << run.pane->Text();
+    ExpectAttributeColours(run.pane->Styled(), ScreenAttributes(headless, "001"), c.as_sent,
+                           c.name);
+    run.pane->Keys({"C-c"});
+    ASSERT_TRUE(run.Ended(10));
+  }
+}
+
+}  // namespace
