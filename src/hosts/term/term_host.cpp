@@ -50,8 +50,7 @@ struct Costs {
   Ticks time = 0;
   double cpu_seconds = 0;      // of the whole process, all its threads
   std::int64_t presented = 0;  // frames drawn
-  std::int64_t late = 0;       // of those, the ones not written out before their retrace
-  std::int64_t missed = 0;     // frames that began while one was still being written
+  std::int64_t late = 0;       // of those, the ones not written out before the next retrace
   std::int64_t bytes = 0;      // written to the terminal
   std::int64_t cells = 0;      // picture cells converted by chafa
   Ticks slowest = 0;           // the longest a frame took to draw and write
@@ -64,8 +63,9 @@ struct Host {
   TerminalSize size;
   bool sixel = false;
   bool gone = false;  // the terminal went away
-  // What the last presented frame showed, to tell whether the next one changes anything.
-  std::int64_t last_frame = -1;
+  // The retraces begun when the display was last drawn, and what it showed, to tell whether
+  // it changed.
+  std::int64_t last_retraces = -1;
   std::uint8_t shown_mode = 0xFF;
   bool place = true;  // the size or the mode changed: lay the screen out again
   std::array<platform::DacEntry, 256> shown_dac{};
@@ -188,7 +188,8 @@ void DrawGraphics(std::int64_t frame) {
   }
 }
 
-void Present(std::int64_t frame) {
+// Draws the display as frame `frame` shows it; it is due on the terminal by `deadline`.
+void Present(std::int64_t frame, Ticks deadline) {
   const Ticks began = Clock();
   const std::uint8_t mode = platform::VideoMode();
   if (mode != host.shown_mode) {
@@ -231,20 +232,17 @@ void Present(std::int64_t frame) {
   const Ticks done = Clock();
   Costs& costs = Running();
   ++costs.presented;
-  if (done > platform::RetraceStart(frame)) ++costs.late;
+  if (done > deadline) ++costs.late;
   costs.slowest = std::max(costs.slowest, done - began);
 }
 
-// Shows the frame running at `now` when it begins: only the newest one, however many began
-// since the last look.
+// Draws the display once a retrace has begun since it was last drawn, while the program
+// sleeps: what the program changed at a retrace is on the terminal before the next one.
 void PresentIfDue(Ticks now) {
-  const std::int64_t frame = platform::FramesBegun(now) - 1;
-  if (frame == host.last_frame) return;
-  if (host.last_frame >= 0 && frame > host.last_frame + 1) {
-    Running().missed += frame - host.last_frame - 1;
-  }
-  host.last_frame = frame;
-  Present(frame);
+  const std::int64_t retraces = platform::RetracesBegun(now);
+  if (retraces == host.last_retraces) return;
+  host.last_retraces = retraces;
+  Present(platform::FramesBegun(now) - 1, platform::RetraceStart(retraces));
 }
 
 // --- Input -------------------------------------------------------------------------------------
@@ -334,12 +332,12 @@ void WriteCosts() {
     const Costs& c = host.costs[part];
     std::fprintf(file,
                  ",\"%s\":{\"seconds\":%.6f,\"cpu_seconds\":%.6f,\"presented\":%lld,"
-                 "\"late\":%lld,\"missed\":%lld,\"bytes\":%lld,\"cells_converted\":%lld,"
+                 "\"late\":%lld,\"bytes\":%lld,\"cells_converted\":%lld,"
                  "\"slowest_ms\":%.3f}",
                  names[part], platform::ToSeconds(c.time), c.cpu_seconds,
                  static_cast<long long>(c.presented), static_cast<long long>(c.late),
-                 static_cast<long long>(c.missed), static_cast<long long>(c.bytes),
-                 static_cast<long long>(c.cells), platform::ToSeconds(c.slowest) * 1000.0);
+                 static_cast<long long>(c.bytes), static_cast<long long>(c.cells),
+                 platform::ToSeconds(c.slowest) * 1000.0);
   }
   std::fputs("}\n", file);
   std::fclose(file);
@@ -383,10 +381,10 @@ void SleepUntil(Ticks t, bool wake_on_key) {
   for (;;) {
     const Ticks now = Now();
     hosts::term::Pump(now);
-    hosts::term::PresentIfDue(now);
     if ((wake_on_key && host.key_delivered) || now >= t) return;
-    // Awake at each frame's start to draw it.
-    hosts::term::SleepTo(now, std::min(t, FrameStart(FramesBegun(now))));
+    // The program sleeps on: what it left is drawn, and it is looked at again at each retrace.
+    hosts::term::PresentIfDue(now);
+    hosts::term::SleepTo(now, std::min(t, RetraceStart(RetracesBegun(now))));
   }
 }
 

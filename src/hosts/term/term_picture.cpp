@@ -20,7 +20,10 @@ constexpr int kCellPixels = 8;  // chafa looks at a cell as 8x8 pixels
 constexpr int kBlockBytes = kCellPixels * kCellPixels * 3;
 constexpr int kPackColumns = 64;  // changed cells are converted in rows of this many
 constexpr std::size_t kCacheLimit = 1 << 16;
+// chafa's threads for a conversion of many cells (a fade's, a new picture's); a few hundred
+// cells (the scroll's, the meter's) take one thread, which costs less than sharing them out.
 constexpr int kThreads = 4;
+constexpr int kCellsForThreads = 1024;
 
 using Block = std::array<std::uint8_t, kBlockBytes>;
 
@@ -95,6 +98,13 @@ void DropCanvases() {
     }
     list->clear();
   }
+}
+
+bool Uniform(const Block& block) {
+  for (std::size_t i = 3; i < block.size(); i += 3) {
+    if (block[i] != block[0] || block[i + 1] != block[1] || block[i + 2] != block[2]) return false;
+  }
+  return true;
 }
 
 void GatherBlock(const std::uint32_t* rgb, int index, Block& block) {
@@ -188,7 +198,6 @@ PictureArea LargestPictureArea(int columns, int rows, int cell_width, int cell_h
 }
 
 void OpenPicture() {
-  chafa_set_n_threads(kThreads);
   picture.symbols = chafa_symbol_map_new();
   chafa_symbol_map_add_by_tags(
       picture.symbols, static_cast<ChafaSymbolTags>(
@@ -260,6 +269,13 @@ int UpdatePicture(const std::uint32_t* rgb) {
   for (int i = 0; i < area.columns * area.rows; ++i) {
     if (!picture.changed[static_cast<std::size_t>(i)]) continue;
     GatherBlock(rgb, i, block);
+    // A cell of one colour is a blank in that colour, as chafa makes it, without asking chafa.
+    if (Uniform(block)) {
+      const std::uint32_t colour = static_cast<std::uint32_t>(block[0]) << 16 |
+                                   static_cast<std::uint32_t>(block[1]) << 8 | block[2];
+      Want(area.row + i / area.columns, area.column + i % area.columns, Cell{U' ', 0, colour});
+      continue;
+    }
     const auto found = picture.cache.find(Hash(block));
     if (found != picture.cache.end() && found->second.block == block) {
       Want(area.row + i / area.columns, area.column + i % area.columns, found->second.cell);
@@ -269,6 +285,7 @@ int UpdatePicture(const std::uint32_t* rgb) {
     picture.blocks.push_back(block);
   }
   const int n = static_cast<int>(picture.misses.size());
+  chafa_set_n_threads(n >= kCellsForThreads ? kThreads : 1);
   std::vector<Cell> results;
   results.reserve(static_cast<std::size_t>(n));
   const int full_rows = n / kPackColumns;

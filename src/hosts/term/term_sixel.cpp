@@ -27,6 +27,8 @@ struct Sixels {
   bool all_changed = true;
   std::vector<int> sample_x;  // the source column of each pixel column of the area
   std::vector<int> sample_y;
+  // The cell columns that show a source column: first..second (none when first > second).
+  std::vector<std::pair<int, int>> cells_of_x;
   std::vector<std::uint8_t> band;
   ChafaTermInfo* info = nullptr;
 };
@@ -45,6 +47,50 @@ ChafaTermInfo* SixelTermInfo() {
 
 void AppendNumber(int n, std::string& out) {
   out += std::to_string(n);
+}
+
+// One sixel image of `rows` x `columns` cells of the area from (first_row, first_column) on,
+// placed there.
+void DrawBand(const std::uint32_t* rgb, int first_row, int rows, int first_column, int columns,
+              std::string& out) {
+  const int width = columns * sixels.cell_width;
+  const int height = rows * sixels.cell_height;
+  sixels.band.resize(static_cast<std::size_t>(width * height * 3));
+  std::uint8_t* p = sixels.band.data();
+  for (int y = 0; y < height; ++y) {
+    const int source =
+        sixels.sample_y[static_cast<std::size_t>(first_row * sixels.cell_height + y)];
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c =
+          rgb[source * kWidth +
+              sixels.sample_x[static_cast<std::size_t>(first_column * sixels.cell_width + x)]];
+      *p++ = static_cast<std::uint8_t>(c >> 16);
+      *p++ = static_cast<std::uint8_t>(c >> 8);
+      *p++ = static_cast<std::uint8_t>(c);
+    }
+  }
+  // A band of a few cell rows takes one thread: sharing it out costs more than it saves.
+  chafa_set_n_threads(1);
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, columns, rows);
+  chafa_canvas_config_set_cell_geometry(config, sixels.cell_width, sixels.cell_height);
+  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+  // The fixed palette of 240 colours: a palette made for each image costs ten times as much.
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_config_unref(config);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, sixels.band.data(), width, height,
+                               width * 3);
+  GString* printed = chafa_canvas_print(canvas, sixels.info);
+  out += "\x1b[";
+  AppendNumber(sixels.area.row + first_row + 1, out);
+  out += ';';
+  AppendNumber(sixels.area.column + first_column + 1, out);
+  out += 'H';
+  out.append(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+  chafa_canvas_unref(canvas);
 }
 
 }  // namespace
@@ -66,61 +112,59 @@ void PlaceSixelPicture(const PictureArea& area, int cell_width, int cell_height)
   for (std::size_t i = 0; i < height; ++i) {
     sixels.sample_y[i] = static_cast<int>((2 * i + 1) * kHeight / (2 * height));
   }
+  sixels.cells_of_x.assign(kWidth, {0, -1});
+  for (std::size_t i = 0; i < width; ++i) {
+    auto& cells = sixels.cells_of_x[static_cast<std::size_t>(sixels.sample_x[i])];
+    const int cell = static_cast<int>(i) / sixels.cell_width;
+    if (cells.first > cells.second) cells.first = cell;
+    cells.second = cell;
+  }
 }
 
 void UpdateSixelPicture(const std::uint32_t* rgb, std::string& out) {
   const PictureArea& area = sixels.area;
   if (area.columns <= 0 || area.rows <= 0) return;
-  // The cell rows whose pixels changed: from the first to the last.
-  int first = area.rows;
-  int last = -1;
+  // Each cell row's changed columns, first to last.
+  std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(area.rows), {area.columns, -1});
   const int height = area.rows * sixels.cell_height;
   for (int y = 0; y < height; ++y) {
     const int source = sixels.sample_y[static_cast<std::size_t>(y)];
     const std::uint32_t* now = rgb + source * kWidth;
     const std::uint32_t* was = sixels.last.data() + source * kWidth;
-    if (!sixels.all_changed && std::memcmp(now, was, kWidth * sizeof(std::uint32_t)) == 0) {
+    auto& span = spans[static_cast<std::size_t>(y / sixels.cell_height)];
+    if (sixels.all_changed) {
+      span = {0, area.columns - 1};
       continue;
     }
-    first = std::min(first, y / sixels.cell_height);
-    last = std::max(last, y / sixels.cell_height);
+    if (std::memcmp(now, was, kWidth * sizeof(std::uint32_t)) == 0) continue;
+    for (int x = 0; x < kWidth; ++x) {
+      if (now[x] == was[x]) continue;
+      const auto& cells = sixels.cells_of_x[static_cast<std::size_t>(x)];
+      if (cells.first > cells.second) continue;
+      span.first = std::min(span.first, cells.first);
+      span.second = std::max(span.second, cells.second);
+    }
   }
   sixels.all_changed = false;
   std::memcpy(sixels.last.data(), rgb, sixels.last.size() * sizeof(std::uint32_t));
-  if (last < first) return;
-  const int rows = last - first + 1;
-  const int width = area.columns * sixels.cell_width;
-  const int band_height = rows * sixels.cell_height;
-  sixels.band.resize(static_cast<std::size_t>(width * band_height * 3));
-  std::uint8_t* p = sixels.band.data();
-  for (int y = 0; y < band_height; ++y) {
-    const int source = sixels.sample_y[static_cast<std::size_t>(first * sixels.cell_height + y)];
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = rgb[source * kWidth + sixels.sample_x[static_cast<std::size_t>(x)]];
-      *p++ = static_cast<std::uint8_t>(c >> 16);
-      *p++ = static_cast<std::uint8_t>(c >> 8);
-      *p++ = static_cast<std::uint8_t>(c);
+  // Consecutive changed rows make one image, as wide as their changes.
+  int row = 0;
+  while (row < area.rows) {
+    if (spans[static_cast<std::size_t>(row)].second < 0) {
+      ++row;
+      continue;
     }
+    int last = row;
+    int first_column = spans[static_cast<std::size_t>(row)].first;
+    int last_column = spans[static_cast<std::size_t>(row)].second;
+    while (last + 1 < area.rows && spans[static_cast<std::size_t>(last + 1)].second >= 0) {
+      ++last;
+      first_column = std::min(first_column, spans[static_cast<std::size_t>(last)].first);
+      last_column = std::max(last_column, spans[static_cast<std::size_t>(last)].second);
+    }
+    DrawBand(rgb, row, last - row + 1, first_column, last_column - first_column + 1, out);
+    row = last + 1;
   }
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, area.columns, rows);
-  chafa_canvas_config_set_cell_geometry(config, sixels.cell_width, sixels.cell_height);
-  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_config_unref(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, sixels.band.data(), width, band_height,
-                               width * 3);
-  GString* printed = chafa_canvas_print(canvas, sixels.info);
-  out += "\x1b[";
-  AppendNumber(area.row + first + 1, out);
-  out += ';';
-  AppendNumber(area.column + 1, out);
-  out += 'H';
-  out.append(printed->str, printed->len);
-  g_string_free(printed, TRUE);
-  chafa_canvas_unref(canvas);
 }
 
 void CloseSixelPicture() {

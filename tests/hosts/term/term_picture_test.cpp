@@ -71,16 +71,18 @@ TEST(TermPicture, ChangedCellsGiveWhatTheWholePictureGives) {
   ResizeScreen(160, 50, ColourMode::kTrueColour);
   OpenPicture();
   PlacePicture(area);
-  EXPECT_EQ(UpdatePicture(before.data()), area.columns * area.rows);
-  // The scroll moved and the meter changed: only their cells are converted again.
+  // Everything is converted at first (but the cells of one colour, which need no chafa), then
+  // only the cells where the scroll moved and the meter changed.
+  const int first = UpdatePicture(before.data());
+  EXPECT_GT(first, area.columns * area.rows / 4);
   const int converted = UpdatePicture(after.data());
   EXPECT_GT(converted, 0);
-  EXPECT_LT(converted, area.columns * area.rows / 10);
+  EXPECT_LT(converted, first / 10);
   const std::vector<Cell> by_changes = AreaCells(area);
   EXPECT_EQ(UpdatePicture(after.data()), 0);  // nothing changed
 
   PlacePicture(area);
-  EXPECT_EQ(UpdatePicture(after.data()), area.columns * area.rows);
+  EXPECT_GT(UpdatePicture(after.data()), converted);
   const std::vector<Cell> whole = AreaCells(area);
   ClosePicture();
   ASSERT_EQ(by_changes.size(), whole.size());
