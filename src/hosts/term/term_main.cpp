@@ -74,6 +74,7 @@ int ReadOptions(int argc, char** argv, Choices& choices) {
 int TermMain(int argc, char** argv, void (*program)()) {
   Choices choices;
   if (const int code = ReadOptions(argc, argv, choices); code >= 0) return code;
+  sdl_audio::KeepLibrariesQuiet();
   if (choices.list_audio_devices) return sdl_audio::ListAudioDevices();
   sdl_audio::ChooseSound(choices.sound);
   if (!choices.trace_path.empty() && !platform::OpenTrace(choices.trace_path)) {

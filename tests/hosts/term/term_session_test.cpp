@@ -178,7 +178,8 @@ std::map<int, std::set<std::uint32_t>> EndScreenColours() {
 TEST(TermSession, TheDialogueTheShowAndTheEndScreenAreTheHeadlessOnes) {
   const CaptureRun& headless = Headless();
   ASSERT_EQ(headless.process.exit_code, 0) << headless.process.err;
-  TermRun run("TermSessionShow", "COLORTERM=truecolor");
+  // No sound device (SDL's audio driver is one that does not exist): the show runs silent.
+  TermRun run("TermSessionShow", "COLORTERM=truecolor SDL_AUDIODRIVER=nonesuch");
   ASSERT_TRUE(run.pane->Started());
 
   // The dialogue: each screen as the headless runner had it when the program read a key, in
@@ -268,6 +269,14 @@ TEST(TermSession, TheDialogueTheShowAndTheEndScreenAreTheHeadlessOnes) {
   ASSERT_TRUE(run.Ended(20));
   EXPECT_EQ(run.ExitCode(), 0);
   ExpectTerminalAsItWas(run);
+  // What the program wrote to standard error while it held the terminal, once it is back: the
+  // one line that says the show ran silent.
+  std::string screen = run.pane->Text();
+  std::erase(screen, '\n');
+  EXPECT_NE(screen.find("MARK-BEFOREvorn-term: no audio device (Audio target 'nonesuch' not "
+                        "available); the show runs silentMARK-AFTER"),
+            std::string::npos)
+      << screen;
 }
 
 // A break (Ctrl+C) and SIGTERM end the program with the terminal as it was.
