@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The two programs' command lines, run for real: the exit code and the first line printed for
+// The programs' command lines, run for real: the exit code and the first line printed for
 // each command line, and README naming every option that --help names.
 #include <gtest/gtest.h>
 
@@ -124,6 +124,42 @@ INSTANTIATE_TEST_SUITE_P(
              kNoDisplay},
         Case{{"--full", "--vol", "0"}, 1, "err", kNoDisplay}));
 
+class TermCommandLineCase : public ::testing::TestWithParam<Case> {};
+
+// Without a terminal (the standard streams are files and pipes): what ends before the terminal
+// is taken says so; a command line that is taken comes as far as the terminal, which is not
+// there.
+TEST_P(TermCommandLineCase, ExitCodeAndFirstLine) {
+  Check(VORN_TERM, GetParam());
+}
+
+const char* const kNoTerminal = R"(vorn-term: no terminal to run in .*)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TermCommandLineCase,
+    ::testing::Values(
+        Case{{"--help"}, 0, "out", R"(usage: vorn-term \[options\])"},
+        Case{{"--version"}, 0, "out", R"(vorn-term 1\.[0-9]+)"},
+        Case{{"--bogus"}, 2, "err", R"(vorn-term: unknown option '--bogus' \(see --help\))"},
+        Case{{"--sixel=yes"}, 2, "err", R"(vorn-term: option '--sixel' takes no .*)"},
+        Case{{"--stats"}, 2, "err", R"(vorn-term: option '--stats' needs a value.*)"},
+        Case{{"--volume", "101"},
+             2,
+             "err",
+             R"(vorn-term: --volume: '101' is not a whole number from 0 to 100)"},
+        Case{{"--data-dir", "/nonexistent"},
+             2,
+             "err",
+             R"(vorn-term: --data-dir: '/nonexistent' is not a folder)"},
+        Case{{"stray"}, 2, "err", R"(vorn-term: unexpected argument 'stray'.*)"},
+        Case{{}, 1, "err", kNoTerminal},
+        Case{{"--sixel", "--mute", "--volume=50", "--audio-device", "nothing", "--data-dir",
+              VORN_BIN_DIR, "--stats", "/dev/null"},
+             1,
+             "err",
+             kNoTerminal},
+        Case{{"--six", "--vol", "0"}, 1, "err", kNoTerminal}));
+
 // The devices are listed without a window: SDL's dummy output has one.
 TEST(LoaderCommandLine, ListsTheAudioDevicesWithoutAWindow) {
   const auto result = RunProcess({VORN_LOADER, "--list-audio-devices"},
@@ -136,7 +172,7 @@ TEST(LoaderCommandLine, ListsTheAudioDevicesWithoutAWindow) {
 // Every option that a program's --help names, README documents (as `--name`).
 TEST(CommandLine, ReadmeDocumentsEveryOption) {
   const std::string readme = vorn_test::ReadFile(std::string(VORN_SOURCE_DIR) + "/README.md");
-  for (const char* program : {VORN_LOADER, VORN_CAPTURE}) {
+  for (const char* program : {VORN_LOADER, VORN_CAPTURE, VORN_TERM}) {
     const auto help = RunProcess({program, "--help"});
     ASSERT_EQ(help.exit_code, 0);
     std::istringstream lines(help.out);
