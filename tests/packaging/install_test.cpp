@@ -247,6 +247,7 @@ TEST_F(Installed, ManualPagesRenderWithoutWarningsAndNameEveryOptionAndKey) {
   };
   const Case cases[] = {
       {"/share/man/man6/vorn-loader.6.gz", "/games/vorn-loader"},
+      {"/share/man/man6/vorn-term.6.gz", "/games/vorn-term"},
       {"/share/man/man1/vorn-capture.1.gz", "/bin/vorn-capture"},
   };
   for (const Case& c : cases) {

@@ -67,9 +67,11 @@ TEST_F(DebianPackages, HoldTheirFilesAndDependOnTheLibrariesTheyLink) {
   };
   std::vector<std::string> show_files = {
       "./usr/games/vorn-loader",
+      "./usr/games/vorn-term",
       "./usr/share/vorn/VORN2_1.dat",
       "./usr/share/vorn/VORN2_2.dat",
       "./usr/share/man/man6/vorn-loader.6.gz",
+      "./usr/share/man/man6/vorn-term.6.gz",
       "./usr/share/doc/vorn/copyright",
       "./usr/share/doc/vorn/changelog.gz",
       "./usr/share/applications/" + kAppId + ".desktop",
@@ -81,7 +83,7 @@ TEST_F(DebianPackages, HoldTheirFilesAndDependOnTheLibrariesTheyLink) {
                          kAppId + ".png");
   }
   const Case cases[] = {
-      {"vorn", show_files, {"libsdl2-2.0-0", "libxmp4", "libstdc++6"}},
+      {"vorn", show_files, {"libsdl2-2.0-0", "libxmp4", "libchafa0", "libstdc++6"}},
       {"vorn-capture",
        {"./usr/bin/vorn-capture", "./usr/share/man/man1/vorn-capture.1.gz",
         "./usr/share/doc/vorn-capture/copyright", "./usr/share/doc/vorn-capture/changelog.gz"},
@@ -129,7 +131,8 @@ TEST_F(DebianPackages, UnpackedTheyRunFromTheirOwnTreeStrippedAndHardened) {
     ASSERT_EQ(RunProcess({"dpkg-deb", "--extract", Package(name, ".ddeb"), debug_root}).exit_code,
               0);
   }
-  for (const char* program : {"/usr/games/vorn-loader", "/usr/bin/vorn-capture"}) {
+  for (const char* program :
+       {"/usr/games/vorn-loader", "/usr/games/vorn-term", "/usr/bin/vorn-capture"}) {
     SCOPED_TRACE(program);
     const std::string binary = root + program;
     const ProcessResult sections = RunProcess({"readelf", "--wide", "--sections", binary});
