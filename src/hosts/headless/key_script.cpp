@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "hosts/common/echo.h"
 #include "platform/pc_keys.h"
 
 namespace hosts::headless {
@@ -103,12 +104,12 @@ KeyScriptResult ParseKeyScript(std::string_view script) {
     // "@" and "+" alone are keys; followed by more they are time marks.
     if (token.size() > 1 && (token[0] == '@' || token[0] == '+')) {
       if (marked) {
-        result.error = "two time marks in a row: '" + mark + "' and '" + std::string(token) + "'";
+        result.error = "two time marks in a row: '" + Echo(mark) + "' and '" + Echo(token) + "'";
         return result;
       }
       const std::optional<platform::Ticks> t = ParseTime(token.substr(1));
       if (!t) {
-        result.error = "malformed time mark '" + std::string(token) +
+        result.error = "malformed time mark '" + Echo(token) +
                        "' (use @T or +T with T like 12.5s, 300ms or 140f)";
         return result;
       }
@@ -120,7 +121,7 @@ KeyScriptResult ParseKeyScript(std::string_view script) {
     }
     std::optional<ScriptKey> key = ParseKeyName(token);
     if (!key) {
-      result.error = "unknown key '" + std::string(token) + "'";
+      result.error = "unknown key '" + Echo(token) + "'";
       return result;
     }
     if (marked) {
@@ -130,7 +131,7 @@ KeyScriptResult ParseKeyScript(std::string_view script) {
     }
     result.keys.push_back(*key);
   }
-  if (marked) result.error = "time mark '" + mark + "' is not followed by a key";
+  if (marked) result.error = "time mark '" + Echo(mark) + "' is not followed by a key";
   return result;
 }
 

@@ -61,4 +61,13 @@ TEST(KeyScript, BadTokensAreNamed) {
   }
 }
 
+// A bad token is named as the messages echo text from outside: its first 40 characters, its
+// control bytes written out.
+TEST(KeyScript, ABadTokenIsEchoedCut) {
+  const std::string huge(100000, 'x');
+  const auto result = ParseKeyScript("1 " + huge + "\x1b[2J");
+  EXPECT_EQ(result.error, "unknown key '" + std::string(37, 'x') + "...'");
+  EXPECT_EQ(ParseKeyScript("a\x1b[2Jb").error, "unknown key 'a\\x1B[2Jb'");
+}
+
 }  // namespace
