@@ -11,7 +11,7 @@
 namespace platform {
 
 // How a run ended, for the runner's report.
-enum class EndReason { kExit, kMaxSeconds, kKeysExhausted, kWindowClosed, kSignal };
+enum class EndReason { kExit, kMaxSeconds, kKeysExhausted, kWindowClosed, kSignal, kOutputFailed };
 
 // Thrown to end the program; caught only by RunProgram.
 struct ProgramExit {

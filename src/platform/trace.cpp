@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/trace.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -11,12 +11,13 @@
 namespace platform {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+std::FILE* trace_file = nullptr;
+bool trace_owns_file = false;
+int trace_error = 0;  // of the first write that failed
 
-std::unique_ptr<std::FILE, FileCloser> trace_file;
-bool trace_failed = false;
+void NoteWriteFailure() {
+  if (trace_error == 0) trace_error = errno != 0 ? errno : EIO;
+}
 
 std::string JsonString(std::string_view utf8) {
   std::string out = "\"";
@@ -55,25 +56,42 @@ std::string JsonString(std::string_view utf8) {
 void Emit(const std::string& body) {
   if (!trace_file) return;
   const Ticks now = Now();
-  if (std::fprintf(trace_file.get(), "{\"f\":%lld,\"t\":%.9f,%s}\n",
+  errno = 0;
+  if (std::fprintf(trace_file, "{\"f\":%lld,\"t\":%.9f,%s}\n",
                    static_cast<long long>(RetracesBegun(now)), ToSeconds(now), body.c_str()) < 0) {
-    trace_failed = true;
+    NoteWriteFailure();
   }
 }
 
 }  // namespace
 
 bool OpenTrace(const std::string& path) {
-  trace_file.reset(std::fopen(path.c_str(), "w"));
-  trace_failed = false;
+  CloseTrace();
+  trace_file = std::fopen(path.c_str(), "w");
+  trace_owns_file = true;
+  trace_error = 0;
   return trace_file != nullptr;
+}
+
+void TraceInto(std::FILE* file) {
+  CloseTrace();
+  trace_file = file;
+  trace_owns_file = false;
+  trace_error = 0;
 }
 
 bool CloseTrace() {
   if (!trace_file) return true;
-  std::FILE* f = trace_file.release();
-  const bool written = !trace_failed && std::ferror(f) == 0;
-  return std::fclose(f) == 0 && written;
+  std::FILE* f = trace_file;
+  trace_file = nullptr;
+  errno = 0;
+  if (std::fflush(f) != 0 || std::ferror(f) != 0) NoteWriteFailure();
+  if (trace_owns_file && std::fclose(f) != 0) NoteWriteFailure();
+  return trace_error == 0;
+}
+
+int TraceWriteError() {
+  return trace_error;
 }
 
 bool TraceOn() {
@@ -133,7 +151,8 @@ void TraceLevel(int channel, std::uint16_t value) {
 void TraceExit(int code) {
   if (!trace_file) return;
   Emit("\"ev\":\"exit\",\"code\":" + std::to_string(code));
-  std::fflush(trace_file.get());
+  errno = 0;
+  if (std::fflush(trace_file) != 0) NoteWriteFailure();
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -15,9 +16,15 @@ struct DacEntry;
 
 // Starts writing the trace to path; false when the file cannot be created.
 bool OpenTrace(const std::string& path);
-// Ends the trace; false when some of it could not be written (a full disk).
+// Starts writing the trace into a file the caller has opened; the caller closes it after
+// CloseTrace.
+void TraceInto(std::FILE* file);
+// Ends the trace (closing the file OpenTrace opened); false when some of it could not be
+// written (a full disk).
 bool CloseTrace();
 bool TraceOn();
+// The errno value of the first write that failed; 0 while everything has been written.
+int TraceWriteError();
 
 void TraceMode(std::uint8_t mode);
 void TraceDac(std::uint8_t index, const DacEntry& entry);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The machine around a headless run: the data files beside the executable, a read-only data
-// folder, and the run's own output failing to be written.
+// The machine around a headless run: the data files beside the executable and a read-only data
+// folder (the run's outputs failing to be written are in outputs_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -57,26 +57,6 @@ TEST(HeadlessMachine, ReadOnlyDataFolder) {
   EXPECT_TRUE(run.sound_heard);
   EXPECT_EQ(count(), before);
   ::chmod(dir.c_str(), 0755);
-}
-
-// The run's outputs hit a full disk (a limit on the size of the files written): each failed
-// write is reported, and the program still ends with its own exit code.
-TEST(HeadlessMachine, OutputsThatCannotBeWrittenAreReported) {
-  const std::string out = vorn_test::FreshDirectory("hardening/full-disk");
-  vorn_test::Launch launch;
-  launch.file_size_limit = 150000;
-  vorn_test::Background run(
-      {VORN_CAPTURE, "--out", out, "--keys", vorn_test::KeysEndingShowAt(3), "--frames", "1-400",
-       "--wav", out + "/sound.wav", "--trace", out + "/trace.jsonl"},
-      out, launch);
-  const std::optional<int> code = run.Wait(120);
-  ASSERT_TRUE(code) << "still running";
-  EXPECT_EQ(*code, 0) << run.Err();
-  // Each file that ran short is named; the frames, each smaller than the limit, were written.
-  for (const char* file : {"/trace.jsonl", "/sound.wav"}) {
-    EXPECT_NE(run.Err().find("cannot write " + out + file), std::string::npos) << run.Err();
-  }
-  EXPECT_TRUE(vorn_test::FileExists(out + "/frames/000400.png"));
 }
 
 }  // namespace

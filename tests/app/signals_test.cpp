@@ -41,14 +41,17 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The trace as it grows: each look reads only what was added since the last one.
+// The trace as it grows (in its temporary, until the run ends): each look reads only what was
+// added since the last one.
 class TraceTail {
  public:
   explicit TraceTail(std::string path) : path_(std::move(path)) {}
   // The whole lines the trace gained since the last look (at most a few megabytes: the run
   // may write faster than a look reads).
   std::string More() {
-    std::ifstream in(path_, std::ios::binary);
+    if (temporary_.empty()) temporary_ = vorn_test::OutputBeingWritten(path_);
+    if (temporary_.empty()) return "";
+    std::ifstream in(temporary_, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(read_));
     std::string more(4u << 20, '\0');
     in.read(more.data(), static_cast<std::streamsize>(more.size()));
@@ -60,6 +63,7 @@ class TraceTail {
 
  private:
   std::string path_;
+  std::string temporary_;
   std::size_t read_ = 0;
 };
 
@@ -161,6 +165,7 @@ TEST_P(HeadlessSignalCase, EndsAtOnceWithTheSignalsCode) {
   const auto* h = reinterpret_cast<const unsigned char*>(sound.data());
   const std::size_t riff = h[4] | h[5] << 8 | h[6] << 16 | static_cast<std::size_t>(h[7]) << 24;
   EXPECT_EQ(riff + 8, sound.size());
+  EXPECT_EQ(vorn_test::TemporariesIn(out), std::vector<std::string>{});
 
   const auto screen = vorn_test::ScreenLines(out, "final");
   std::string text;

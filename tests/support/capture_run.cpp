@@ -108,6 +108,37 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string OutputBeingWritten(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string stem = p.stem().string();
+  const std::string extension = p.extension().string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    // "." + stem + "-" + 8 random letters + extension
+    if (name.size() == 1 + stem.size() + 9 + extension.size() && name[0] == '.' &&
+        name.compare(1, stem.size(), stem) == 0 && name[1 + stem.size()] == '-' &&
+        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+      return entry.path().string();
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> TemporariesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::size_t dash = name.rfind('-');
+    if (name.size() > 1 && name[0] == '.' && dash != std::string::npos &&
+        name.size() - dash - 1 >= 8) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
 bool FileExists(const std::string& path) {
   return std::filesystem::exists(path);
 }

@@ -38,6 +38,11 @@ CaptureRun RunCapture(const std::string& name, const std::vector<std::string>& a
 
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// An output is written into a temporary beside it (".NAME-RANDOM.EXT") until complete: the one
+// being written for path now, or "" when there is none.
+std::string OutputBeingWritten(const std::string& path);
+// The temporaries left in a folder and its subfolders (none once a run has ended).
+std::vector<std::string> TemporariesIn(const std::string& folder);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // screens/NAME.txt as 25 lines (without line ends), and screens/NAME.attr as 25 x 80 bytes.

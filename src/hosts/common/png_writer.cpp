@@ -7,21 +7,28 @@
 #include <vector>
 
 namespace hosts {
+namespace {
 
-bool WritePng(const std::string& path, const platform::DisplayImage& image) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+// The library's own messages stay unprinted: the caller reports the failure once.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool WritePng(std::FILE* f, const platform::DisplayImage& image) {
   if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return false;
   }
   std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return false;
   }
   png_init_io(png, f);
@@ -43,7 +50,14 @@ bool WritePng(const std::string& path, const platform::DisplayImage& image) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return std::ferror(f) == 0;
+}
+
+bool WritePng(const std::string& path, const platform::DisplayImage& image) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = WritePng(f, image);
+  return std::fclose(f) == 0 && written;
 }
 
 }  // namespace hosts

@@ -14,8 +14,10 @@
 
 #include "hosts/common/command_line.h"
 #include "hosts/common/data_folders.h"
+#include "hosts/common/echo.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
+#include "hosts/headless/output_files.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -182,15 +184,17 @@ int RunCapture(CaptureCommand command, void (*program)()) {
   std::string wav_path = command.wav_path;
   const std::string& trace_path = command.trace_path;
   const std::string& video_path = command.video_path;
-  if (!trace_path.empty() && !platform::OpenTrace(trace_path)) {
-    return RefuseCapture("--trace: cannot write '" + trace_path + "'");
-  }
+  // From here a signal ends the run at its first wait, with the outputs completed or removed.
+  CatchSignals();
+  const auto refuse = [](const std::string& option, const std::string& path) {
+    const int error = errno;
+    platform::CloseTrace();
+    RemoveTemporaries();
+    return RefuseCapture(option + ": cannot write '" + EchoPath(path) +
+                         "': " + std::strerror(error));
+  };
+  if (!trace_path.empty() && !StartTrace(trace_path)) return refuse("--trace", trace_path);
   options.trace_path = trace_path;
-  if (!wav_path.empty()) {
-    std::FILE* probe = std::fopen(wav_path.c_str(), "wb");
-    if (!probe) return RefuseCapture("--wav: cannot write '" + wav_path + "'");
-    std::fclose(probe);
-  }
   if (!video_path.empty()) {
     std::FILE* probe = std::fopen(video_path.c_str(), "wb");
     if (!probe) return RefuseCapture("--video: cannot write '" + video_path + "'");
@@ -204,7 +208,7 @@ int RunCapture(CaptureCommand command, void (*program)()) {
     }
     wav_path = sound;
   }
-  if (!wav_path.empty()) SetWavOutput(wav_path);
+  if (!wav_path.empty() && !SetWavOutput(wav_path)) return refuse("--wav", wav_path);
 
   // The run's current folder is --dir, and only there are the data files looked for then;
   // without it, the run is the same wherever it is started from: the folders that come with
@@ -216,8 +220,7 @@ int RunCapture(CaptureCommand command, void (*program)()) {
   platform::ResetVga();
   platform::ResetKeyboard();
   Configure(options);
-  CatchSignals();
-  return platform::RunProgram(program);
+  return RunExitCode(platform::RunProgram(program));
 }
 
 }  // namespace hosts::headless

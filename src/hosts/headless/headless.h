@@ -23,6 +23,10 @@ struct CaptureOptions {
 
 // Sets up a run (before the program starts).
 void Configure(const CaptureOptions& options);
+// Writes the trace to path, whole or not at all; false (errno set) when it cannot be made.
+bool StartTrace(const std::string& path);
+// The run's exit code: the program's, or 74 when an output could not be written.
+int RunExitCode(int program_exit_code);
 
 // SIGINT, SIGTERM and SIGHUP end a run at the next wait, with exit code 128 + the signal and
 // the summary written.

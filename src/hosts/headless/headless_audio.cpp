@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "hosts/headless/output_files.h"
 #include "platform/audio_out.h"
 #include "platform/clock.h"
 
@@ -23,16 +24,11 @@ constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * 2;
 constexpr std::size_t kWavHeaderBytes = 44;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 struct Audio {
   platform::AudioPull pull = nullptr;
   bool paused = true;
   std::int64_t rendered = 0;
-  std::unique_ptr<std::FILE, FileCloser> wav;
-  std::string wav_path;
+  OutputFile wav;  // its stream is null when there is none, or it failed
   std::int64_t wav_frames = 0;
 };
 
@@ -42,17 +38,18 @@ void PutLe(std::uint8_t* p, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// A write that fails is reported once, and the file is given up.
-void WavFailed() {
-  std::fprintf(stderr, "vorn-capture: cannot write %s (the sound stops there)\n",
-               audio.wav_path.c_str());
-  audio.wav.reset();
+// A WAV file that fails is given up and removed; the failure ends the run.
+void WavFailed(int error) {
+  const std::string path = audio.wav.path;
+  DiscardOutput(audio.wav);
+  OutputFailedWithError("--wav", path, error);
 }
 
-void WriteWav(const void* data, std::size_t frames) {
-  if (!audio.wav) return;
-  if (std::fwrite(data, kBytesPerFrame, frames, audio.wav.get()) != frames) {
-    WavFailed();
+void WriteWav(const std::int16_t* data, std::size_t frames) {
+  if (!audio.wav.stream) return;
+  errno = 0;
+  if (std::fwrite(data, kBytesPerFrame, frames, audio.wav.stream) != frames) {
+    WavFailed(errno);
     return;
   }
   audio.wav_frames += static_cast<std::int64_t>(frames);
@@ -89,22 +86,27 @@ std::int64_t AudioFramesRendered() {
   return audio.rendered;
 }
 
-void SetWavOutput(const std::string& path) {
-  audio.wav.reset();
+bool SetWavOutput(const std::string& path) {
+  DiscardOutput(audio.wav);
   audio.wav_frames = 0;
-  if (path.empty()) return;
-  audio.wav_path = path;
-  audio.wav.reset(std::fopen(path.c_str(), "wb"));
-  if (!audio.wav || !WriteWavHeader(audio.wav.get(), 0)) {
-    WavFailed();
-    return;
+  if (path.empty()) return true;
+  if (!OpenOutput(path, audio.wav)) return false;
+  errno = 0;
+  if (!WriteWavHeader(audio.wav.stream, 0)) {
+    const int error = errno;
+    DiscardOutput(audio.wav);
+    errno = error;
+    return false;
   }
   // Sound rendered before the file was named is silence it would have held.
   const std::array<std::int16_t, 2 * kChunkFrames> silence{};
-  for (std::int64_t left = audio.rendered; left > 0; left -= kChunkFrames) {
+  for (std::int64_t left = audio.rendered; left > 0 && audio.wav.stream; left -= kChunkFrames) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkFrames));
-    WriteWav(silence.data(), n);
+    errno = 0;
+    if (std::fwrite(silence.data(), kBytesPerFrame, n, audio.wav.stream) != n) WavFailed(errno);
+    audio.wav_frames += static_cast<std::int64_t>(n);
   }
+  return true;
 }
 
 namespace {
@@ -140,19 +142,16 @@ void AudioAdvanceToFrame(std::int64_t frame) {
 }
 
 void FinishAudio() {
-  if (!audio.wav) return;
-  if (!WriteWavHeader(audio.wav.get(), audio.wav_frames) || std::fflush(audio.wav.get()) != 0) {
-    WavFailed();
-    return;
-  }
-  std::FILE* f = audio.wav.release();
-  if (std::fclose(f) != 0) {
-    std::fprintf(stderr, "vorn-capture: cannot write %s\n", audio.wav_path.c_str());
+  if (!audio.wav.stream) return;
+  // The header counts what the file holds; the file is then moved into place.
+  errno = 0;
+  if (!WriteWavHeader(audio.wav.stream, audio.wav_frames) || !CommitOutput(audio.wav)) {
+    WavFailed(errno);
   }
 }
 
 void ResetAudio() {
-  audio.wav.reset();
+  DiscardOutput(audio.wav);
   audio = Audio{};
 }
 

@@ -12,11 +12,12 @@ namespace hosts::headless {
 
 inline constexpr int kAudioRate = 48000;
 
-// Where the sound as heard is written (16-bit stereo WAV); empty for none.
-void SetWavOutput(const std::string& path);
+// Where the sound as heard is written (16-bit stereo WAV, whole or not at all); empty for none.
+// False (errno set) when the file cannot be made.
+bool SetWavOutput(const std::string& path);
 // Renders the sound up to the start of frame n.
 void AudioAdvanceToFrame(std::int64_t frame);
-// Completes the WAV file at the program's end.
+// Completes the WAV file at the program's end (a failure is reported and ends the run).
 void FinishAudio();
 
 // The number of frames of sound that exist once frame n has begun.

@@ -6,15 +6,17 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/common/png_writer.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
+#include "hosts/headless/output_files.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/backend.h"
 #include "platform/cp437.h"
@@ -35,10 +37,12 @@ struct Headless {
   std::optional<platform::Ticks> next_key_due;
   platform::Ticks last_press = 0;
   int screens_written = 0;
+  std::vector<std::int64_t> frames_written;
   platform::DisplayImage image;
 };
 
 Headless state;
+OutputFile trace_output;
 volatile std::sig_atomic_t pending_signal = 0;
 
 void OnSignal(int signal) {
@@ -88,22 +92,41 @@ void ShowFrame(std::int64_t frame) {
   if (!wanted && !VideoOn()) return;
   platform::RenderDisplay(frame, state.image);
   AddVideoFrame(state.image);
-  if (!wanted) return;
+  // After a failed output nothing more is written; the run ends at the next wait.
+  if (!wanted || FirstOutputFailure()) return;
   char name[32];
   std::snprintf(name, sizeof name, "/frames/%06lld.png", static_cast<long long>(frame));
-  if (!WritePng(state.options.out_dir + name, state.image)) {
-    std::fprintf(stderr, "vorn-capture: cannot write %s%s\n", state.options.out_dir.c_str(), name);
+  const std::string path = state.options.out_dir + name;
+  OutputFile file;
+  if (!OpenOutput(path, file) || !WritePng(file.stream, state.image) || !CommitOutput(file)) {
+    const int error = errno;
+    DiscardOutput(file);
+    OutputFailedWithError("--frames", path, error);
+    return;
   }
+  state.frames_written.push_back(frame);
 }
 
-// A file of the run's outputs that could not be written in full.
-void CannotWrite(const std::string& path) {
-  std::fprintf(stderr, "vorn-capture: cannot write %s in full (is the disk full?)\n", path.c_str());
+// Writes a small file whole, or reports it as the output `option` that failed. After a failure
+// only the summary is written.
+bool WriteWhole(const std::string& option, const std::string& path, const std::string& bytes,
+                bool after_failure = false) {
+  if (FirstOutputFailure() && !after_failure) return false;
+  OutputFile file;
+  if (!OpenOutput(path, file) ||
+      std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size() ||
+      !CommitOutput(file)) {
+    const int error = errno;
+    DiscardOutput(file);
+    OutputFailedWithError(option, path, error);
+    return false;
+  }
+  return true;
 }
 
 void WriteScreen(const std::string& base) {
-  std::ofstream text(base + ".txt", std::ios::binary);
-  std::ofstream attr(base + ".attr", std::ios::binary);
+  std::string text;
+  std::string attr;
   for (int row = 0; row < platform::kTextRows; ++row) {
     std::string line;
     std::string attributes;
@@ -116,17 +139,10 @@ void WriteScreen(const std::string& base) {
     }
     std::string utf8 = platform::Cp437ToUtf8(line);
     while (!utf8.empty() && utf8.back() == ' ') utf8.pop_back();
-    text << utf8 << '\n';
-    attr << attributes << '\n';
+    text += utf8 + '\n';
+    attr += attributes + '\n';
   }
-  text.close();
-  attr.close();
-  // The first screen that fails stands for the rest.
-  static bool reported = false;
-  if ((!text || !attr) && !reported) {
-    reported = true;
-    CannotWrite(base + (!text ? ".txt" : ".attr"));
-  }
+  if (WriteWhole("--out", base + ".txt", text)) WriteWhole("--out", base + ".attr", attr);
 }
 
 std::string JsonEscape(std::string_view s) {
@@ -157,10 +173,40 @@ const char* EndedName(platform::EndReason reason) {
       return "window-closed";
     case platform::EndReason::kSignal:
       return "signal";
+    case platform::EndReason::kOutputFailed:
+      return "output-failed";
     case platform::EndReason::kExit:
       break;
   }
   return "exit";
+}
+
+std::string JsonText(const std::string& s) {
+  return "\"" + JsonEscape(s) + "\"";
+}
+
+// summary.json, the run's last output: how it ended, and which output failed if one did.
+void WriteSummary(int program_exit_code) {
+  const OutputFailure* failed = FirstOutputFailure();
+  std::string summary;
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "%.9f", platform::ToSeconds(state.now));
+  summary += "{\"exit_code\":" + std::to_string(RunExitCode(program_exit_code)) + ",\"ended\":\"" +
+             EndedName(platform::LastEndReason()) +
+             "\",\"retraces\":" + std::to_string(platform::RetracesBegun(state.now)) +
+             ",\"virtual_seconds\":" + seconds + ",\"song_error\":" +
+             (platform::SongLoadAnswered() ? std::to_string(platform::SongLoadError()) : "null");
+  summary += ",\"failed_output\":" + (failed ? JsonText(failed->option) : "null") +
+             ",\"failed_path\":" + (failed ? JsonText(failed->path) : "null") +
+             ",\"failed_because\":" + (failed ? JsonText(failed->reason) : "null");
+  summary += ",\"frames_written\":[";
+  for (std::size_t i = 0; i < state.frames_written.size(); ++i) {
+    if (i > 0) summary += ',';
+    summary += std::to_string(state.frames_written[i]);
+  }
+  summary += "],\"stdout\":" + JsonText(platform::StandardOutput()) + "}\n";
+  // The summary itself failing is the failure it would have named when nothing failed before.
+  WriteWhole("--out", state.options.out_dir + "/summary.json", summary, true);
 }
 
 }  // namespace
@@ -182,6 +228,16 @@ void Configure(const CaptureOptions& options) {
   ScheduleNextKey();
 }
 
+bool StartTrace(const std::string& path) {
+  if (!OpenOutput(path, trace_output)) return false;
+  platform::TraceInto(trace_output.stream);
+  return true;
+}
+
+int RunExitCode(int program_exit_code) {
+  return FirstOutputFailure() ? kOutputFailedExitCode : program_exit_code;
+}
+
 std::int64_t RetracesSoFar() {
   return platform::RetracesBegun(state.now);
 }
@@ -200,6 +256,13 @@ void SleepUntil(platform::Ticks t, bool wake_on_key) {
   for (;;) {
     if (const int signal = hosts::headless::PendingSignal())
       platform::EndProgram(128 + signal, platform::EndReason::kSignal);
+    if (const int error = platform::TraceWriteError()) {
+      hosts::headless::OutputFailedWithError("--trace", state.options.trace_path, error);
+    }
+    if (hosts::headless::FirstOutputFailure()) {
+      platform::EndProgram(hosts::headless::kOutputFailedExitCode,
+                           platform::EndReason::kOutputFailed);
+    }
     const platform::Ticks frame_at = platform::FrameStart(state.next_frame);
     const platform::Ticks key_at = state.next_key_due.value_or(INT64_MAX);
     const platform::Ticks event_at = std::min(frame_at, key_at);
@@ -243,28 +306,23 @@ void KeyRead(std::uint8_t) {
 }
 
 void ProgramEnding(int exit_code) {
-  hosts::headless::FinishAudio();
-  std::string video_error;
-  if (!hosts::headless::FinishVideo(video_error))
-    std::fprintf(stderr, "vorn-capture: %s\n", video_error.c_str());
-  if (!platform::CloseTrace()) hosts::headless::CannotWrite(state.options.trace_path);
-  if (state.options.out_dir.empty()) return;
-  hosts::headless::WriteScreen(state.options.out_dir + "/screens/final");
-  std::ofstream summary(state.options.out_dir + "/summary.json", std::ios::binary);
-  char seconds[64];
-  std::snprintf(seconds, sizeof seconds, "%.9f", platform::ToSeconds(state.now));
-  summary << "{\"exit_code\":" << exit_code << ",\"ended\":\""
-          << hosts::headless::EndedName(platform::LastEndReason())
-          << "\",\"retraces\":" << platform::RetracesBegun(state.now)
-          << ",\"virtual_seconds\":" << seconds << ",\"song_error\":";
-  if (platform::SongLoadAnswered()) {
-    summary << platform::SongLoadError();
-  } else {
-    summary << "null";
+  using namespace hosts::headless;
+  FinishAudio();
+  FinishVideo();
+  if (TraceOn() || trace_output.stream != nullptr) {
+    platform::CloseTrace();
+    const int error = platform::TraceWriteError();
+    if (error != 0 || !CommitOutput(trace_output)) {
+      const int why = error != 0 ? error : errno;
+      DiscardOutput(trace_output);
+      OutputFailedWithError("--trace", state.options.trace_path, why);
+    }
   }
-  summary << ",\"stdout\":\"" << hosts::headless::JsonEscape(platform::StandardOutput()) << "\"}\n";
-  summary.close();
-  if (!summary) hosts::headless::CannotWrite(state.options.out_dir + "/summary.json");
+  if (!state.options.out_dir.empty()) {
+    WriteScreen(state.options.out_dir + "/screens/final");
+    WriteSummary(exit_code);
+  }
+  RemoveTemporaries();
 }
 
 void ShowRuntimeError() {}

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "hosts/headless/output_files.h"
+
 namespace hosts::headless {
 namespace {
 
@@ -143,17 +145,18 @@ void AddVideoFrame(const platform::DisplayImage& image) {
   }
 }
 
-bool FinishVideo(std::string& error) {
-  if (!video.on) return true;
+void FinishVideo() {
+  if (!video.on) return;
   video.on = false;
   ::close(video.pipe_fd);
   int status = 0;
   while (::waitpid(video.encoder, &status, 0) < 0 && errno == EINTR) {
   }
   if (video.broken || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = "ffmpeg could not encode the frames";
+    OutputFailed("--video", video.path, "ffmpeg could not encode the frames");
     std::remove(video.silent_video.c_str());
-    return false;
+    if (video.sound_is_temporary) std::remove(video.sound.c_str());
+    return;
   }
   struct stat st {};
   const bool have_sound = ::stat(video.sound.c_str(), &st) == 0 && st.st_size > 44;
@@ -165,11 +168,7 @@ bool FinishVideo(std::string& error) {
                                       video.silent_video, "-c:v", "copy", video.path});
   std::remove(video.silent_video.c_str());
   if (video.sound_is_temporary) std::remove(video.sound.c_str());
-  if (muxed != 0) {
-    error = "ffmpeg could not add the sound to " + video.path;
-    return false;
-  }
-  return true;
+  if (muxed != 0) OutputFailed("--video", video.path, "ffmpeg could not add the sound");
 }
 
 }  // namespace hosts::headless

@@ -16,7 +16,8 @@ bool StartVideo(const std::string& path, const std::string& sound_wav, bool soun
 bool VideoOn();
 // Adds one displayed frame.
 void AddVideoFrame(const platform::DisplayImage& image);
-// Completes the file once the sound is complete; false with the reason when it failed.
-bool FinishVideo(std::string& error);
+// Completes the file once the sound is complete; a failure is reported as the output that
+// failed.
+void FinishVideo();
 
 }  // namespace hosts::headless

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/headless/output_files.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "hosts/common/echo.h"
+
+namespace hosts::headless {
+namespace {
+
+std::optional<OutputFailure> first_failure;
+std::vector<std::string> temporaries;  // made and not yet moved into place or removed
+
+void Forget(const std::string& temporary) {
+  temporaries.erase(std::remove(temporaries.begin(), temporaries.end(), temporary),
+                    temporaries.end());
+}
+
+void RemoveAtExit() {
+  RemoveTemporaries();
+}
+
+// A name's last part must stay within the file system's limit with the random part added.
+constexpr std::size_t kLongestKeptName = 200;
+
+}  // namespace
+
+std::string NameBeside(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string extension;
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+    extension = name.substr(dot);
+    name.resize(dot);
+  }
+  if (extension.size() > 16) extension.clear();
+  if (name.size() > kLongestKeptName) name.resize(kLongestKeptName);
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[8] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // No random source: the time and the process still make a name unlikely to be taken, and
+    // the file is made only if no file of that name exists.
+    const auto mix = static_cast<unsigned long>(std::time(nullptr)) * 2654435761u ^
+                     static_cast<unsigned long>(::getpid());
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      random[i] = static_cast<unsigned char>(mix >> (i * 5));
+  }
+  std::string part;
+  for (const unsigned char r : random) part += kLetters[r % (sizeof kLetters - 1)];
+  return folder + "." + name + "-" + part + extension;
+}
+
+bool IsDevNull(const std::string& path) {
+  struct stat named {};
+  struct stat null {};
+  return ::stat(path.c_str(), &named) == 0 && ::stat("/dev/null", &null) == 0 &&
+         S_ISCHR(named.st_mode) && named.st_rdev == null.st_rdev;
+}
+
+bool OpenOutput(const std::string& path, OutputFile& file) {
+  file = OutputFile{};
+  file.path = path;
+  if (IsDevNull(path)) {
+    file.stream = std::fopen("/dev/null", "wb");
+    return file.stream != nullptr;
+  }
+  static const bool registered = std::atexit(RemoveAtExit) == 0;
+  (void)registered;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string temporary = NameBeside(path);
+    const int fd = ::open(temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    temporaries.push_back(temporary);
+    file.temporary = temporary;
+    file.stream = ::fdopen(fd, "wb");
+    if (file.stream == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      DiscardOutput(file);
+      errno = error;
+      return false;
+    }
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool CommitOutput(OutputFile& file) {
+  bool written = true;
+  int error = 0;
+  if (file.stream != nullptr) {
+    errno = 0;
+    written = std::fflush(file.stream) == 0 && std::ferror(file.stream) == 0;
+    error = errno != 0 ? errno : EIO;
+    const bool closed = std::fclose(file.stream) == 0;
+    file.stream = nullptr;
+    if (written && !closed) {
+      written = false;
+      error = errno != 0 ? errno : EIO;
+    }
+  } else if (file.temporary.empty()) {
+    written = false;
+    error = EIO;
+  }
+  if (written && !file.temporary.empty()) {
+    if (::rename(file.temporary.c_str(), file.path.c_str()) != 0) {
+      written = false;
+      error = errno;
+    } else {
+      Forget(file.temporary);
+      file.temporary.clear();
+    }
+  }
+  if (!written) {
+    DiscardOutput(file);
+    errno = error;
+  }
+  return written;
+}
+
+void DiscardOutput(OutputFile& file) {
+  if (file.stream != nullptr) std::fclose(file.stream);
+  file.stream = nullptr;
+  if (!file.temporary.empty()) {
+    ::unlink(file.temporary.c_str());
+    Forget(file.temporary);
+    file.temporary.clear();
+  }
+}
+
+void OutputFailed(const std::string& option, const std::string& path, const std::string& reason) {
+  if (first_failure) return;
+  first_failure = OutputFailure{option, path, reason};
+  std::fprintf(stderr, "vorn-capture: %s: cannot write '%s': %s\n", option.c_str(),
+               EchoPath(path).c_str(), reason.c_str());
+}
+
+void OutputFailedWithError(const std::string& option, const std::string& path, int error) {
+  OutputFailed(option, path, std::strerror(error != 0 ? error : EIO));
+}
+
+const OutputFailure* FirstOutputFailure() {
+  return first_failure ? &*first_failure : nullptr;
+}
+
+void RemoveTemporaries() {
+  for (const std::string& temporary : temporaries) ::unlink(temporary.c_str());
+  temporaries.clear();
+}
+
+void ResetOutputs() {
+  RemoveTemporaries();
+  first_failure.reset();
+}
+
+}  // namespace hosts::headless

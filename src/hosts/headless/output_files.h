@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The capture runner's outputs are written whole or not at all: each goes into a new file of a
+// random name beside it, moved into place once it is complete. The first output that cannot be
+// written is reported in one line; the run then ends with exit code 74, and the summary says
+// which output it was.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace hosts::headless {
+
+// sysexits.h's EX_IOERR: an output could not be written (2 to 5, 100 and 203 are the program's
+// run-time errors).
+inline constexpr int kOutputFailedExitCode = 74;
+
+struct OutputFile {
+  std::string path;       // where the file goes
+  std::string temporary;  // where it is written until complete; empty when written in place
+  std::FILE* stream = nullptr;
+};
+
+// Opens the file that becomes `path`: a new temporary one beside it, never through a link, or
+// /dev/null itself. False with errno set when it cannot be made.
+bool OpenOutput(const std::string& path, OutputFile& file);
+// Completes the file: flushed, closed and moved into place (a temporary that another program
+// wrote, its stream closed, is only moved). False with errno set when any of that failed;
+// nothing is left behind then.
+bool CommitOutput(OutputFile& file);
+// Gives the file up: closed, and the temporary removed.
+void DiscardOutput(OutputFile& file);
+
+// A name for a new file beside `path` (its folder, a dot, its name, a random part, its
+// extension), for temporaries and write probes.
+std::string NameBeside(const std::string& path);
+// Whether path names /dev/null (through links too).
+bool IsDevNull(const std::string& path);
+
+// What failed first, for the summary.
+struct OutputFailure {
+  std::string option;  // "--wav", "--out", ...
+  std::string path;
+  std::string reason;  // "No space left on device", ...
+};
+
+// Notes a failed output. The first one is reported on standard error ("vorn-capture: --wav:
+// cannot write 'PATH': REASON"); later ones only end the run sooner.
+void OutputFailed(const std::string& option, const std::string& path, const std::string& reason);
+// The same with the reason an errno value gives.
+void OutputFailedWithError(const std::string& option, const std::string& path, int error);
+// nullptr while every output has been written.
+const OutputFailure* FirstOutputFailure();
+
+// Removes every temporary not yet moved into place (also run at the process's exit).
+void RemoveTemporaries();
+// Forgets the failure and the temporaries (for tests that run the program in the same process).
+void ResetOutputs();
+
+}  // namespace hosts::headless
