@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The run's outputs when they cannot be written: a full disk (a small tmpfs mounted for the
-// case) and a limit on the size of files. Each output is written whole or not at all; the first
-// failure is said in one line and ends the run with 74.
+// The run's outputs when they cannot be written, or should not be: a full disk (a small tmpfs
+// mounted for the case), a limit on the size of files, /dev/full, a named pipe, one file named
+// twice. Each output is written whole or not at all; the first failure is said in one line and
+// ends the run with 74, or a refusal ends it with 2 before anything is written.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -248,7 +249,47 @@ INSTANTIATE_TEST_SUITE_P(
                    "--wav",
                    nullptr,
                    Holds({}),
-                   150000}),
+                   150000},
+        OutputCase{
+            "devFull",
+            nullptr,
+            {"--out", "{out}", "--wav", "/dev/full"},
+            2,
+            "vorn-capture: --wav: '/dev/full' is a device",
+            nullptr,
+            nullptr,
+            [](const Place& p) { EXPECT_FALSE(vorn_test::FileExists(p.out + "/summary.json")); }},
+        OutputCase{"fifo",
+                   nullptr,
+                   {"--trace", "{place}/fifo"},
+                   2,
+                   "vorn-capture: --trace: '.*/fifo' is a named pipe",
+                   nullptr,
+                   [](const Place& p) { ::mkfifo((p.place + "/fifo").c_str(), 0600); },
+                   Holds({"fifo"})},
+        OutputCase{"folder",
+                   nullptr,
+                   {"--wav", "{place}"},
+                   2,
+                   "vorn-capture: --wav: '.*/place' is a folder",
+                   nullptr},
+        OutputCase{"sameFileTwice",
+                   nullptr,
+                   {"--wav", "{place}/a", "--trace", "{place}/../place/a"},
+                   2,
+                   "vorn-capture: --wav: '.*/a' names the same file as --trace",
+                   nullptr,
+                   [](const Place& p) { KeepOld(p, "a"); },
+                   [](const Place& p) {
+                     Holds({"a"})(p);
+                     OldIsKept(p, "a");
+                   }},
+        OutputCase{"oneOfTheRunsOwn",
+                   nullptr,
+                   {"--out", "{out}", "--wav", "{out}/summary.json"},
+                   2,
+                   "vorn-capture: --wav: '.*/summary\\.json' is where --out writes its own files",
+                   nullptr}),
     [](const ::testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

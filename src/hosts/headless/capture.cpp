@@ -184,6 +184,18 @@ int RunCapture(CaptureCommand command, void (*program)()) {
   std::string wav_path = command.wav_path;
   const std::string& trace_path = command.trace_path;
   const std::string& video_path = command.video_path;
+  // Every output is checked before any is made; none is truncated or replaced before the run
+  // completes it.
+  std::vector<NamedOutput> outputs;
+  for (const auto& [option, path] :
+       {std::pair<const char*, const std::string&>{"--trace", trace_path},
+        {"--wav", wav_path},
+        {"--video", video_path}}) {
+    if (!path.empty()) outputs.push_back({option, path});
+  }
+  if (const std::string why = RefuseOutputs(outputs, options.out_dir); !why.empty()) {
+    return RefuseCapture(why);
+  }
   // From here a signal ends the run at its first wait, with the outputs completed or removed.
   CatchSignals();
   const auto refuse = [](const std::string& option, const std::string& path) {

@@ -34,7 +34,83 @@ void RemoveAtExit() {
 // A name's last part must stay within the file system's limit with the random part added.
 constexpr std::size_t kLongestKeptName = 200;
 
+// What a file name stands for when an output is written there: the folder it is in and its
+// name in that folder (an output replaces that entry, whatever it was).
+struct Entry {
+  dev_t device = 0;
+  ino_t folder = 0;
+  std::string name;
+  bool known = false;  // false when the folder cannot be looked at (the write will say why)
+  bool operator==(const Entry& other) const {
+    return known && other.known && device == other.device && folder == other.folder &&
+           name == other.name;
+  }
+};
+
+Entry EntryOf(const std::string& path) {
+  Entry entry;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat st {};
+  if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
+      ::stat(folder.c_str(), &st) != 0) {
+    return entry;
+  }
+  entry.device = st.st_dev;
+  entry.folder = st.st_ino;
+  entry.known = true;
+  return entry;
+}
+
+// The folder's identity, or nothing.
+bool SameFolder(const std::string& a, const Entry& entry) {
+  struct stat st {};
+  return entry.known && ::stat(a.c_str(), &st) == 0 && st.st_dev == entry.device &&
+         st.st_ino == entry.folder;
+}
+
+// Why a path cannot take an output, judged by what is there now; "" when it can.
+std::string Unsafe(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || IsDevNull(path)) return "";
+  if (S_ISDIR(st.st_mode)) return "is a folder";
+  if (S_ISFIFO(st.st_mode)) return "is a named pipe";
+  if (S_ISSOCK(st.st_mode)) return "is a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device";
+  return "is not a plain file";
+}
+
 }  // namespace
+
+std::string RefuseOutputs(const std::vector<NamedOutput>& outputs, const std::string& out_dir) {
+  std::vector<Entry> entries;
+  for (const NamedOutput& output : outputs) {
+    const std::string quoted = output.option + ": '" + EchoPath(output.path) + "' ";
+    if (const std::string why = Unsafe(output.path); !why.empty()) return quoted + why;
+    if (IsDevNull(output.path)) {
+      entries.emplace_back();
+      continue;
+    }
+    const Entry entry = EntryOf(output.path);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i] == entry) {
+        return quoted + "names the same file as " + outputs[i].option;
+      }
+    }
+    if (!out_dir.empty()) {
+      const bool summary = entry.name == "summary.json" && SameFolder(out_dir, entry);
+      if (summary || SameFolder(out_dir + "/screens", entry) ||
+          SameFolder(out_dir + "/frames", entry)) {
+        return quoted + "is where --out writes its own files";
+      }
+    }
+    entries.push_back(entry);
+  }
+  return "";
+}
 
 std::string NameBeside(const std::string& path) {
   const std::size_t slash = path.rfind('/');

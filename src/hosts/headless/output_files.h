@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace hosts::headless {
 
@@ -35,6 +36,18 @@ void DiscardOutput(OutputFile& file);
 std::string NameBeside(const std::string& path);
 // Whether path names /dev/null (through links too).
 bool IsDevNull(const std::string& path);
+
+// An output a command line names: its option and path.
+struct NamedOutput {
+  std::string option;
+  std::string path;
+};
+
+// Why the outputs are refused before anything is written, or "" when they are not: an output
+// that is a folder, a named pipe, a socket or a device other than /dev/null; two outputs naming
+// the same file; a file named inside what `out_dir` (--out) writes itself (summary.json,
+// screens/, frames/).
+std::string RefuseOutputs(const std::vector<NamedOutput>& outputs, const std::string& out_dir);
 
 // What failed first, for the summary.
 struct OutputFailure {
