@@ -23,13 +23,9 @@ void RenderGraphics(DisplayImage& image) {
     image.pixels[static_cast<std::size_t>(i)] = colours[fb[i]];
 }
 
-void RenderText(std::int64_t frame, DisplayImage& image) {
-  image.width = kTextPixelWidth;
-  image.height = kTextPixelHeight;
-  image.pixels.assign(static_cast<std::size_t>(kTextPixelWidth * kTextPixelHeight), 0);
-  const auto& dac = DacState();
-  std::uint32_t colours[16];
-  for (std::uint8_t c = 0; c < 16; ++c) colours[c] = Rgb(dac[TextColourDacIndex(c)]);
+// The text screen, each pixel one of `colours` (indexed by text colour number).
+template <typename Pixel>
+void DrawText(std::int64_t frame, const Pixel (&colours)[16], Pixel* pixels) {
   const bool blink_on = (frame / 16) % 2 == 0;
   const bool cursor_on = (frame / 8) % 2 == 0;
   const int cursor_start = (CursorShape() >> 8) & 0x1F;
@@ -37,16 +33,16 @@ void RenderText(std::int64_t frame, DisplayImage& image) {
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
       const TextCell cell = TextAt(row, column);
-      const std::uint32_t fg = colours[cell.attribute & 0x0F];
-      const std::uint32_t bg = colours[(cell.attribute >> 4) & 0x07];
+      const Pixel fg = colours[cell.attribute & 0x0F];
+      const Pixel bg = colours[(cell.attribute >> 4) & 0x07];
       const bool hidden = (cell.attribute & 0x80) != 0 && !blink_on;
       const bool line_graphics = cell.character >= 0xC0 && cell.character <= 0xDF;
       const bool cursor_here =
           cursor_on && CursorVisible() && row == CursorRow() && column == CursorColumn();
       for (int y = 0; y < 16; ++y) {
         const std::uint8_t bits = kFont8x16[cell.character * 16 + y];
-        std::uint32_t* out =
-            &image.pixels[static_cast<std::size_t>((row * 16 + y) * kTextPixelWidth + column * 9)];
+        Pixel* out =
+            &pixels[static_cast<std::size_t>((row * 16 + y) * kTextPixelWidth + column * 9)];
         const bool cursor_line = cursor_here && y >= cursor_start && y <= cursor_end;
         for (int x = 0; x < 9; ++x) {
           bool on;
@@ -62,7 +58,24 @@ void RenderText(std::int64_t frame, DisplayImage& image) {
   }
 }
 
+void RenderText(std::int64_t frame, DisplayImage& image) {
+  image.width = kTextPixelWidth;
+  image.height = kTextPixelHeight;
+  image.pixels.assign(static_cast<std::size_t>(kTextPixelWidth * kTextPixelHeight), 0);
+  const auto& dac = DacState();
+  std::uint32_t colours[16];
+  for (std::uint8_t c = 0; c < 16; ++c) colours[c] = Rgb(dac[TextColourDacIndex(c)]);
+  DrawText(frame, colours, image.pixels.data());
+}
+
 }  // namespace
+
+void RenderTextColours(std::int64_t frame, std::vector<std::uint8_t>& colours) {
+  colours.resize(static_cast<std::size_t>(kTextPixelWidth * kTextPixelHeight));
+  static constexpr std::uint8_t kNumbers[16] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                8, 9, 10, 11, 12, 13, 14, 15};
+  DrawText(frame, kNumbers, colours.data());
+}
 
 void RenderDisplay(std::int64_t frame, DisplayImage& image) {
   if (VideoMode() == kGraphicsMode) {

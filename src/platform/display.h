@@ -26,6 +26,9 @@ constexpr std::uint8_t DacToByte(std::uint8_t v) {
 // text (1/32 of the frame rate) and of the cursor (1/16).
 void RenderDisplay(std::int64_t frame, DisplayImage& image);
 
+// The text screen as RenderDisplay draws it, each pixel its text colour number (0..15), 720x400.
+void RenderTextColours(std::int64_t frame, std::vector<std::uint8_t>& colours);
+
 // The text mode's 8x16 glyphs, code page 437 order (generated from a console font at build time).
 extern const std::uint8_t kFont8x16[256 * 16];
 

@@ -178,21 +178,3 @@ TEST(CaptureCommandLine, RunsEndByTimeOrByRunningOutOfKeys) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(CaptureVideo, TheShowAndItsSoundBecomeOneVideoFile) {
-  if (RunProcess({"ffprobe", "-version"}).exit_code != 0) GTEST_SKIP() << "no ffprobe";
-  const std::string video = FreshDirectory("capture-video") + "/show.mp4";
-  const auto run = RunCapture("capture-video-run",
-                              {"--keys", std::string(kSetupKeys) + "@3s Space", "--video", video});
-  ASSERT_EQ(run.process.exit_code, 0) << run.process.err;
-  const auto probe = RunProcess({"ffprobe", "-v", "error", "-show_entries",
-                                 "stream=codec_type,width,height", "-of", "csv=p=0", video});
-  EXPECT_NE(probe.out.find("video,640,480"), std::string::npos) << probe.out;
-  EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
-  EXPECT_FALSE(FileExists(video + ".sound.wav"));
-  EXPECT_FALSE(FileExists(video + ".frames.mkv"));
-}
-
-}  // namespace

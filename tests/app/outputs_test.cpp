@@ -69,6 +69,7 @@ struct OutputCase {
   // What the case leaves on disk, beyond "no temporaries" and "no output half-written".
   std::function<void(const Place&)> check = nullptr;
   long file_size_limit = -1;
+  bool needs_ffmpeg = false;
 };
 
 void PrintTo(const OutputCase& c, std::ostream* os) {
@@ -137,6 +138,7 @@ TEST_P(OutputFailure, WholeOrNothingAndOneLine) {
       GTEST_SKIP() << "cannot mount a small tmpfs for a full disk (" << tmpfs->Why() << ")";
     }
   }
+  if (c.needs_ffmpeg && !vorn_test::OnPath("ffmpeg")) GTEST_SKIP() << "no ffmpeg for --video";
   if (c.prepare) c.prepare(p);
 
   std::vector<std::string> argv = {VORN_CAPTURE, "--keys", vorn_test::KeysEndingShowAt(2)};
@@ -232,6 +234,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "--trace",
                    nullptr,
                    Holds({})},
+        OutputCase{"videoOnAFullDisk",
+                   kFull,
+                   {"--out", "{out}", "--video", "{place}/show.mp4"},
+                   74,
+                   "vorn-capture: --video: cannot write '.*show\\.mp4': ffmpeg: .*No space left "
+                   "on device",
+                   "--video",
+                   [](const Place& p) { KeepOld(p, "show.mp4"); },
+                   [](const Place& p) {
+                     Holds({"show.mp4"})(p);
+                     OldIsKept(p, "show.mp4");
+                   },
+                   -1,
+                   true},
         OutputCase{
             "summaryOnAFullDisk",
             kRoomForAllButTheSummary,

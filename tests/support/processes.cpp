@@ -21,6 +21,8 @@ Background::Background(const std::vector<std::string>& argv, const std::string& 
                        const Launch& launch)
     : out_path_(folder + "/stdout.txt"), err_path_(folder + "/stderr.txt") {
   pid_ = ::fork();
+  // Both sides make the group, so that it is there whichever runs first.
+  if (launch.own_process_group && pid_ >= 0) ::setpgid(pid_, 0);
   if (pid_ != 0) return;
   const int devnull = ::open("/dev/null", O_RDONLY);
   ::dup2(devnull, 0);
@@ -82,6 +84,10 @@ std::optional<int> Background::Wait(double seconds) {
 
 void Background::Signal(int signal) const {
   if (pid_ > 0) ::kill(pid_, signal);
+}
+
+void Background::SignalGroup(int signal) const {
+  if (pid_ > 0) ::kill(-pid_, signal);
 }
 
 std::string Background::Out() const {

@@ -17,6 +17,8 @@ struct Launch {
   std::vector<std::string> env;
   std::string cwd;
   long file_size_limit = -1;
+  // In a process group of its own, as a terminal starts a command (see SignalGroup).
+  bool own_process_group = false;
 };
 
 // A program started in the background, its standard output and error going to files.
@@ -33,6 +35,9 @@ class Background {
   // The exit code (128 + signal when killed), or nothing while still running after `seconds`.
   std::optional<int> Wait(double seconds);
   void Signal(int signal) const;
+  // The signal to the program's whole process group, as a terminal's Ctrl+C sends it (with
+  // own_process_group).
+  void SignalGroup(int signal) const;
   std::string Out() const;
   std::string Err() const;
 

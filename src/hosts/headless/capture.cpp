@@ -181,7 +181,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
 
 int RunCapture(CaptureCommand command, void (*program)()) {
   CaptureOptions& options = command.options;
-  std::string wav_path = command.wav_path;
+  const std::string& wav_path = command.wav_path;
   const std::string& trace_path = command.trace_path;
   const std::string& video_path = command.video_path;
   // Every output is checked before any is made; none is truncated or replaced before the run
@@ -205,22 +205,21 @@ int RunCapture(CaptureCommand command, void (*program)()) {
     return RefuseCapture(option + ": cannot write '" + EchoPath(path) +
                          "': " + std::strerror(error));
   };
+  if (!video_path.empty() && !HaveVideoEncoder()) {
+    return RefuseCapture("--video: ffmpeg is needed (apt-get install ffmpeg)");
+  }
   if (!trace_path.empty() && !StartTrace(trace_path)) return refuse("--trace", trace_path);
   options.trace_path = trace_path;
+  if (!wav_path.empty() && !SetWavOutput(wav_path)) return refuse("--wav", wav_path);
   if (!video_path.empty()) {
-    std::FILE* probe = std::fopen(video_path.c_str(), "wb");
-    if (!probe) return RefuseCapture("--video: cannot write '" + video_path + "'");
-    std::fclose(probe);
-    // The video takes its sound from the WAV file, a temporary one unless --wav names one.
-    static std::string sound;
-    sound = wav_path.empty() ? video_path + ".sound.wav" : wav_path;
     std::string error;
-    if (!StartVideo(video_path, sound, wav_path.empty(), error)) {
+    if (!StartVideo(video_path, error)) {
+      platform::CloseTrace();
+      SetWavOutput("");
+      RemoveTemporaries();
       return RefuseCapture("--video: " + error);
     }
-    wav_path = sound;
   }
-  if (!wav_path.empty() && !SetWavOutput(wav_path)) return refuse("--wav", wav_path);
 
   // The run's current folder is --dir, and only there are the data files looked for then;
   // without it, the run is the same wherever it is started from: the folders that come with

@@ -29,9 +29,11 @@ bool StartTrace(const std::string& path);
 int RunExitCode(int program_exit_code);
 
 // SIGINT, SIGTERM and SIGHUP end a run at the next wait, with exit code 128 + the signal and
-// the summary written.
+// the summary written; SIGPIPE is ignored (a write to a closed pipe fails instead).
 void CatchSignals();
 int PendingSignal();
+// How many of those signals have arrived so far.
+int SignalsCaught();
 
 // The retraces begun so far (for the summary).
 std::int64_t RetracesSoFar();

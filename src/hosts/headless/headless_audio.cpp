@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hosts/headless/output_files.h"
+#include "hosts/headless/video_writer.h"
 #include "platform/audio_out.h"
 #include "platform/clock.h"
 
@@ -46,6 +47,7 @@ void WavFailed(int error) {
 }
 
 void WriteWav(const std::int16_t* data, std::size_t frames) {
+  AddVideoSound(data, frames);
   if (!audio.wav.stream) return;
   errno = 0;
   if (std::fwrite(data, kBytesPerFrame, frames, audio.wav.stream) != frames) {

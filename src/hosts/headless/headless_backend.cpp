@@ -44,9 +44,11 @@ struct Headless {
 Headless state;
 OutputFile trace_output;
 volatile std::sig_atomic_t pending_signal = 0;
+volatile std::sig_atomic_t signals_caught = 0;
 
 void OnSignal(int signal) {
   pending_signal = signal;
+  signals_caught = signals_caught + 1;
 }
 
 bool FrameWanted(std::int64_t frame) {
@@ -88,12 +90,11 @@ void PressNextKey() {
 
 void ShowFrame(std::int64_t frame) {
   AudioAdvanceToFrame(frame);
-  const bool wanted = !state.options.out_dir.empty() && FrameWanted(frame);
-  if (!wanted && !VideoOn()) return;
-  platform::RenderDisplay(frame, state.image);
-  AddVideoFrame(state.image);
+  AddVideoFrame(frame);
+  if (state.options.out_dir.empty() || !FrameWanted(frame)) return;
   // After a failed output nothing more is written; the run ends at the next wait.
-  if (!wanted || FirstOutputFailure()) return;
+  if (FirstOutputFailure()) return;
+  platform::RenderDisplay(frame, state.image);
   char name[32];
   std::snprintf(name, sizeof name, "/frames/%06lld.png", static_cast<long long>(frame));
   const std::string path = state.options.out_dir + name;
@@ -215,11 +216,18 @@ int PendingSignal() {
   return pending_signal;
 }
 
+int SignalsCaught() {
+  return signals_caught;
+}
+
 void CatchSignals() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A pipe whose reader has gone (the encoder, standard output) is a failed write, reported as
+  // such, not the end of the program.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 void Configure(const CaptureOptions& options) {

@@ -1,23 +1,30 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The show as a video file: every frame, scaled to 640x480 (4:3), encoded by ffmpeg, then muxed
-// with the sound as heard.
+// The show as a video file, made in one pass: every frame at the display's own size (320x200
+// or 720x400, as 8-bit palette images) and the sound as heard go to one ffmpeg, which enlarges
+// the frames to 640x480 (4:3) with sharp pixels, encodes both and writes the file. The file is
+// written beside its place and moved there only when complete; the encoder runs in a session
+// of its own, so that the terminal's Ctrl+C reaches this program alone, which then ends the
+// video where the show stopped.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
-
-#include "platform/display.h"
 
 namespace hosts::headless {
 
+// Whether an ffmpeg can be started (one on the PATH).
+bool HaveVideoEncoder();
 // Starts the encoder for path; false (with the reason in error) when it cannot be started.
-// The sound is taken from sound_wav at the end; a temporary one is removed then.
-bool StartVideo(const std::string& path, const std::string& sound_wav, bool sound_is_temporary,
-                std::string& error);
+bool StartVideo(const std::string& path, std::string& error);
 bool VideoOn();
-// Adds one displayed frame.
-void AddVideoFrame(const platform::DisplayImage& image);
-// Completes the file once the sound is complete; a failure is reported as the output that
-// failed.
+// Adds the display as frame n shows it (frames before it not yet added repeat the first one
+// given: the video's first picture, at 0 s, is the first retrace's).
+void AddVideoFrame(std::int64_t frame);
+// Adds sound as heard, 16-bit stereo at 48000 Hz, following what was added before.
+void AddVideoSound(const std::int16_t* samples, std::size_t frames);
+// Completes the file (moved into place) once the sound is complete. A failure is reported as
+// the output that failed; a second signal while the encoder finishes gives the video up.
 void FinishVideo();
 
 }  // namespace hosts::headless

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/headless/video_frames.h"
+
+#include <cstring>
+
+#include "platform/display.h"
+#include "platform/vga.h"
+
+namespace hosts::headless {
+namespace {
+
+constexpr std::size_t kLumaBytes = kVideoWidth * kVideoHeight;
+constexpr std::size_t kChromaBytes = kLumaBytes / 4;
+
+std::uint32_t Shown(const platform::DacEntry& e) {
+  return static_cast<std::uint32_t>(platform::DacToByte(e.red)) << 16 |
+         static_cast<std::uint32_t>(platform::DacToByte(e.green)) << 8 |
+         platform::DacToByte(e.blue);
+}
+
+// BT.601 in the limited range, 8-bit integer form.
+struct Yuv {
+  std::array<std::uint8_t, 256> y{};
+  std::array<std::uint16_t, 256> u{};
+  std::array<std::uint16_t, 256> v{};
+};
+
+Yuv ToYuv(const std::array<std::uint32_t, 256>& palette) {
+  Yuv out;
+  for (std::size_t i = 0; i < 256; ++i) {
+    const int r = static_cast<int>(palette[i] >> 16 & 0xFF);
+    const int g = static_cast<int>(palette[i] >> 8 & 0xFF);
+    const int b = static_cast<int>(palette[i] & 0xFF);
+    out.y[i] = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    out.u[i] = static_cast<std::uint16_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+    out.v[i] = static_cast<std::uint16_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+  }
+  return out;
+}
+
+// What the text screen is drawn from at frame n: the cells, the cursor and the phases of
+// blinking text (frame / 16) and of the cursor (frame / 8). The colours are apart: they change
+// (a fade, a colour cycle) where the cells do not.
+void TextState(std::int64_t frame, std::vector<std::uint8_t>& state) {
+  state.clear();
+  const platform::TextCell* cells = platform::TextBuffer();
+  for (int i = 0; i < platform::kTextRows * platform::kTextColumns; ++i) {
+    state.push_back(cells[i].character);
+    state.push_back(cells[i].attribute);
+  }
+  const int numbers[] = {platform::CursorRow(), platform::CursorColumn(), platform::CursorShape(),
+                         platform::CursorVisible() ? 1 : 0, static_cast<int>(frame / 8 % 4)};
+  for (const int n : numbers) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      state.push_back(static_cast<std::uint8_t>(n >> shift));
+    }
+  }
+}
+
+}  // namespace
+
+void CaptureIndexedFrame(std::int64_t frame, IndexedFrame& out) {
+  const auto& dac = platform::DacState();
+  out.palette.fill(0);
+  if (platform::VideoMode() == platform::kGraphicsMode) {
+    out.width = platform::kScreenWidth;
+    out.height = platform::kScreenHeight;
+    for (std::size_t i = 0; i < 256; ++i) out.palette[i] = Shown(dac[i]);
+    const std::uint8_t* fb = platform::Framebuffer();
+    out.indices.assign(fb, fb + platform::kFramebufferSize);
+    out.text_state.clear();
+    return;
+  }
+  for (std::uint8_t c = 0; c < 16; ++c) {
+    out.palette[c] = Shown(dac[platform::TextColourDacIndex(c)]);
+  }
+  std::vector<std::uint8_t> state;
+  TextState(frame, state);
+  if (out.width == platform::kTextPixelWidth && state == out.text_state) return;
+  out.text_state = std::move(state);
+  out.width = platform::kTextPixelWidth;
+  out.height = platform::kTextPixelHeight;
+  platform::RenderTextColours(frame, out.indices);
+}
+
+void EnlargeToYuv(const IndexedFrame& frame, const IndexedFrame* before, Enlargement& kept,
+                  std::vector<std::uint8_t>& yuv) {
+  yuv.resize(kVideoFrameBytes);
+  const auto width = static_cast<std::size_t>(frame.width);
+  const auto height = static_cast<std::size_t>(frame.height);
+  if (width == 0 || height == 0 || frame.indices.size() != width * height) {
+    std::memset(yuv.data(), 16, kLumaBytes);
+    std::memset(yuv.data() + kLumaBytes, 128, 2 * kChromaBytes);
+    return;
+  }
+  // A source row is made again when it changed (all of them with another size or palette).
+  const bool all = before == nullptr || before->width != frame.width ||
+                   before->height != frame.height || before->palette != frame.palette ||
+                   before->indices.size() != frame.indices.size();
+  constexpr std::size_t kChromaWidth = kVideoWidth / 2;
+  kept.u_pairs.resize(height * kChromaWidth);
+  kept.v_pairs.resize(height * kChromaWidth);
+  const Yuv colours = ToYuv(frame.palette);
+  int columns[kVideoWidth];
+  for (int x = 0; x < kVideoWidth; ++x) columns[x] = SourcePixel(x, frame.width, kVideoWidth);
+  // Each source row that changed: its chroma shares (the two pixels under each chroma column).
+  std::vector<bool> changed(height, all);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* source = frame.indices.data() + y * width;
+    if (!all) {
+      changed[y] = std::memcmp(source, before->indices.data() + y * width, width) != 0;
+      if (!changed[y]) continue;
+    }
+    std::uint16_t* u_pairs = kept.u_pairs.data() + y * kChromaWidth;
+    std::uint16_t* v_pairs = kept.v_pairs.data() + y * kChromaWidth;
+    for (std::size_t cx = 0; cx < kChromaWidth; ++cx) {
+      const std::uint8_t left = source[columns[2 * cx]];
+      const std::uint8_t right = source[columns[2 * cx + 1]];
+      u_pairs[cx] = static_cast<std::uint16_t>(colours.u[left] + colours.u[right]);
+      v_pairs[cx] = static_cast<std::uint16_t>(colours.v[left] + colours.v[right]);
+    }
+  }
+  // The luma: each output row from its source row, a row made once and copied while the source
+  // row is the same.
+  std::uint8_t* luma = yuv.data();
+  std::size_t made_from = height;
+  for (int y = 0; y < kVideoHeight; ++y) {
+    const auto sy = static_cast<std::size_t>(SourcePixel(y, frame.height, kVideoHeight));
+    std::uint8_t* out = luma + static_cast<std::size_t>(y) * kVideoWidth;
+    if (!changed[sy]) continue;
+    if (sy == made_from) {
+      std::memcpy(out, out - kVideoWidth, kVideoWidth);
+      continue;
+    }
+    made_from = sy;
+    const std::uint8_t* source = frame.indices.data() + sy * width;
+    for (int x = 0; x < kVideoWidth; ++x) out[x] = colours.y[source[columns[x]]];
+  }
+  // Each chroma sample: the mean of the 2x2 output pixels it covers.
+  std::uint8_t* u = yuv.data() + kLumaBytes;
+  std::uint8_t* v = u + kChromaBytes;
+  for (int cy = 0; cy < kVideoHeight / 2; ++cy) {
+    const auto top = static_cast<std::size_t>(SourcePixel(2 * cy, frame.height, kVideoHeight));
+    const auto bottom =
+        static_cast<std::size_t>(SourcePixel(2 * cy + 1, frame.height, kVideoHeight));
+    if (!changed[top] && !changed[bottom]) continue;
+    const std::uint16_t* u_top = kept.u_pairs.data() + top * kChromaWidth;
+    const std::uint16_t* u_bottom = kept.u_pairs.data() + bottom * kChromaWidth;
+    const std::uint16_t* v_top = kept.v_pairs.data() + top * kChromaWidth;
+    const std::uint16_t* v_bottom = kept.v_pairs.data() + bottom * kChromaWidth;
+    std::uint8_t* u_row = u + static_cast<std::size_t>(cy) * kChromaWidth;
+    std::uint8_t* v_row = v + static_cast<std::size_t>(cy) * kChromaWidth;
+    for (std::size_t cx = 0; cx < kChromaWidth; ++cx) {
+      u_row[cx] = static_cast<std::uint8_t>((u_top[cx] + u_bottom[cx] + 2) >> 2);
+      v_row[cx] = static_cast<std::uint8_t>((v_top[cx] + v_bottom[cx] + 2) >> 2);
+    }
+  }
+}
+
+}  // namespace hosts::headless

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The display as the video shows it: the picture at the display's own size as palette indices
+// (the framebuffer through the DAC, or the text screen in its 16 colours), enlarged to 640x480
+// (4:3) with sharp pixels, each output pixel the display pixel under it, in YUV 4:2:0 as the
+// encoder takes it (BT.601, limited range).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace hosts::headless {
+
+inline constexpr int kVideoWidth = 640;
+inline constexpr int kVideoHeight = 480;
+inline constexpr std::size_t kVideoFrameBytes = kVideoWidth * kVideoHeight * 3 / 2;
+
+struct IndexedFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> indices;         // width x height, row by row
+  std::array<std::uint32_t, 256> palette{};  // 0xRRGGBB
+  // In text mode, what the screen is drawn from (the cells, the cursor, the blink phases):
+  // the same state draws the same screen, which is then not drawn again.
+  std::vector<std::uint8_t> text_state;
+};
+
+// What the enlargement keeps between frames: each source row's share of the chroma.
+struct Enlargement {
+  std::vector<std::uint16_t> u_pairs;  // per source row, per chroma column: two U values summed
+  std::vector<std::uint16_t> v_pairs;
+};
+
+// The display as frame n shows it, into `out`, which holds the frame before.
+void CaptureIndexedFrame(std::int64_t frame, IndexedFrame& out);
+
+// The display pixel an output pixel shows, along one axis: output x of `out` shows display
+// pixel x * size / out.
+inline int SourcePixel(int x, int size, int out) {
+  return x * size / out;
+}
+
+// The frame enlarged into a 640x480 YUV 4:2:0 picture: the Y plane, then U, then V. With
+// `before`, the frame that yuv holds, only the rows that changed are made again.
+void EnlargeToYuv(const IndexedFrame& frame, const IndexedFrame* before, Enlargement& kept,
+                  std::vector<std::uint8_t>& yuv);
+
+}  // namespace hosts::headless
