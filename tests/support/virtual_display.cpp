@@ -68,16 +68,22 @@ ProcessResult OnDisplay(const std::string& display, std::vector<std::string> arg
   return RunProcess(argv, {"DISPLAY=" + display}, "", 30);
 }
 
+// SDL may make the window again as it chooses how to draw (a renderer that needs another kind of
+// window): the window is the one still standing a moment after it was found.
 std::string WaitForWindow(const std::string& display, Background& loader) {
+  std::string seen;
   for (int i = 0; i < 300 && loader.Running(); ++i) {
     const auto found = OnDisplay(display, {"xdotool", "search", "--name", "^VORN$"});
-    if (found.exit_code == 0 && !found.out.empty()) {
-      const std::string id = found.out.substr(0, found.out.find('\n'));
+    const std::string id =
+        found.exit_code == 0 ? found.out.substr(0, found.out.find('\n')) : std::string();
+    if (!id.empty() && id == seen) return id;
+    if (!id.empty()) {
       OnDisplay(display, {"xdotool", "windowfocus", id});
       std::this_thread::sleep_for(300ms);
-      return id;
+    } else {
+      std::this_thread::sleep_for(100ms);
     }
-    std::this_thread::sleep_for(100ms);
+    seen = id;
   }
   return "";
 }
