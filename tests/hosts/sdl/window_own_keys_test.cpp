@@ -247,7 +247,9 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   for (std::size_t i = 1; i < show.size(); ++i) {
     widest = std::max(widest, show[i].at("t").number - show[i - 1].at("t").number);
   }
-  EXPECT_LT(widest, 0.1) << "the program's time jumped during the show";
+  // The pause stood for well over a second; a slow machine (or a sanitizer) may drop a few
+  // frames, never that many.
+  EXPECT_LT(widest, 0.5) << "the program's time jumped during the show";
 
   // Standard error has a line for each screenshot and nothing else.
   EXPECT_EQ(Screenshots(loader).size(), 4u);
