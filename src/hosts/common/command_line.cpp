@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "hosts/common/echo.h"
+
 #ifndef VORN_VERSION
 #define VORN_VERSION "1.0"
 #endif
@@ -110,28 +112,28 @@ int ReadCommandLine(const CommandLine& line, int argc, char** argv) {
       return 0;
     }
     if (code == ':') {
-      return Refuse("option '" + Written(argv[optind - 1]) + "' needs a value (see --help)");
+      return Refuse("option '" + Echo(Written(argv[optind - 1])) + "' needs a value (see --help)");
     }
     if (code == '?') {
       // A long option known but given a value keeps its code in optopt; an unknown one, 0.
       const std::string element = Written(argv[optind - 1]);
       const bool long_form = element.compare(0, 2, "--") == 0;
       if (long_form && optopt != 0) {
-        return Refuse("option '" + element + "' takes no value (see --help)");
+        return Refuse("option '" + Echo(element) + "' takes no value (see --help)");
       }
       const std::string written =
           long_form ? element : std::string("-") + static_cast<char>(optopt);
       if (Ambiguous(options, written)) {
-        return Refuse("option '" + written + "' is ambiguous (see --help)");
+        return Refuse("option '" + Echo(written) + "' is ambiguous (see --help)");
       }
-      return Refuse("unknown option '" + written + "' (see --help)");
+      return Refuse("unknown option '" + Echo(written) + "' (see --help)");
     }
     const Option& o = line.options[static_cast<std::size_t>(code - kFirstOption)];
     const std::string why = o.action(o.value_name != nullptr ? optarg : nullptr);
     if (!why.empty()) return Refuse(std::string("--") + o.name + ": " + why);
   }
   if (optind < argc) {
-    return Refuse(std::string("unexpected argument '") + argv[optind] + "' (see --help)");
+    return Refuse("unexpected argument '" + Echo(argv[optind]) + "' (see --help)");
   }
   return -1;
 }
@@ -157,8 +159,8 @@ OptionAction SetWholeNumber(int& number, int low, int high) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < low ||
         n > high) {
-      return "'" + std::string(text) + "' is not a whole number from " + std::to_string(low) +
-             " to " + std::to_string(high);
+      return "'" + Echo(text) + "' is not a whole number from " + std::to_string(low) + " to " +
+             std::to_string(high);
     }
     number = n;
     return std::string();

@@ -35,7 +35,8 @@ struct CommandLine {
 // Reads the arguments and runs each option's action in their order. Returns -1 when the
 // program is to run; otherwise the exit code to end with at once: 0 after --help (the usage on
 // standard output) or --version (the program's name and version), 2 after a refusal, said in
-// one line on standard error that names what was refused.
+// one line on standard error that names what was refused (what it repeats of the command line
+// is cut as Echo cuts it).
 int ReadCommandLine(const CommandLine& line, int argc, char** argv);
 
 // The program's name for its messages, from the last command line read ("vorn" before any).

@@ -88,7 +88,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   auto folder = [&command](const char* value) {
     struct stat st {};
     if (::stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return "'" + std::string(value) + "' is not a folder";
+      return "'" + EchoPath(value) + "' is not a folder";
     }
     command.dir = value;
     return std::string();
@@ -105,7 +105,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(seconds >= 0) ||
         seconds > 1e7) {
-      return "'" + std::string(text) + "' is not a number of seconds";
+      return "'" + Echo(text) + "' is not a number of seconds";
     }
     options.max_time =
         static_cast<platform::Ticks>(seconds * static_cast<double>(platform::kTicksPerSecond));
@@ -114,7 +114,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   auto frames = [&options, &have_frames](const char* value) {
     std::string bad;
     if (!ParseFrames(value, options.frames, bad)) {
-      return "'" + bad + "' is not a retrace number or range a-b";
+      return "'" + Echo(bad) + "' is not a retrace number or range a-b";
     }
     have_frames = true;
     return std::string();
@@ -123,7 +123,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
     const std::string_view text(value);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), command.memory);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-      return "'" + std::string(text) + "' is not a number of bytes";
+      return "'" + Echo(text) + "' is not a number of bytes";
     }
     return std::string();
   };
@@ -170,10 +170,10 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   if (have_frames && options.out_dir.empty()) return refuse("--frames needs --out");
   if (!options.out_dir.empty()) {
     if (!WritableDirectory(options.out_dir)) {
-      return refuse("--out: cannot write to '" + options.out_dir + "'");
+      return refuse("--out: cannot write to '" + EchoPath(options.out_dir) + "'");
     }
     if (have_frames && !MakeDirectory(options.out_dir + "/frames")) {
-      return refuse("--out: cannot write to '" + options.out_dir + "/frames'");
+      return refuse("--out: cannot write to '" + EchoPath(options.out_dir + "/frames") + "'");
     }
   }
   return command;
