@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/runtime.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -123,8 +125,17 @@ const std::string& StandardOutput() {
 
 void WriteStandardOutput(std::string_view text) {
   standard_output += text;
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  // A standard output that cannot take it (a closed pipe) is said once; the program goes on to
+  // its end and its explanation on standard error.
+  static bool failed = false;
+  errno = 0;
+  if ((std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+       std::fflush(stdout) != 0) &&
+      !failed) {
+    failed = true;
+    std::fprintf(stderr, "vorn: cannot write to standard output: %s\n",
+                 std::strerror(errno != 0 ? errno : EIO));
+  }
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 #include "hosts/common/command_line.h"
 
 #include <getopt.h>
+#include <signal.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,19 @@ constexpr int kFirstOption = 256;
 constexpr std::size_t kHelpColumn = 24;
 
 const char* program_name = "vorn";
+
+// sysexits.h's EX_IOERR: standard output could not take the usage or the version.
+constexpr int kCannotWrite = 74;
+
+// The usage or the version went to standard output: 0 when all of it was written, else the
+// failure said on standard error.
+int Printed() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_name,
+               std::strerror(errno != 0 ? errno : EIO));
+  return kCannotWrite;
+}
 
 void PrintUsage(const CommandLine& line, std::FILE* out) {
   std::fprintf(out, "usage: %s [options]\n%s\n\n", line.program, line.purpose);
@@ -105,11 +120,11 @@ int ReadCommandLine(const CommandLine& line, int argc, char** argv) {
     if (code == -1) break;
     if (code == kHelp) {
       PrintUsage(line, stdout);
-      return 0;
+      return Printed();
     }
     if (code == kVersion) {
       std::printf("%s %s\n", line.program, VORN_VERSION);
-      return 0;
+      return Printed();
     }
     if (code == ':') {
       return Refuse("option '" + Echo(Written(argv[optind - 1])) + "' needs a value (see --help)");
@@ -136,6 +151,10 @@ int ReadCommandLine(const CommandLine& line, int argc, char** argv) {
     return Refuse("unexpected argument '" + Echo(argv[optind]) + "' (see --help)");
   }
   return -1;
+}
+
+void IgnoreBrokenPipes() {
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 OptionAction SetSwitch(bool& on) {

@@ -34,10 +34,16 @@ struct CommandLine {
 
 // Reads the arguments and runs each option's action in their order. Returns -1 when the
 // program is to run; otherwise the exit code to end with at once: 0 after --help (the usage on
-// standard output) or --version (the program's name and version), 2 after a refusal, said in
-// one line on standard error that names what was refused (what it repeats of the command line
-// is cut as Echo cuts it).
+// standard output) or --version (the program's name and version), 74 when standard output
+// cannot take them (a closed pipe, said on standard error), 2 after a refusal, said in one line
+// on standard error that names what was refused (what it repeats of the command line is cut
+// as Echo cuts it).
 int ReadCommandLine(const CommandLine& line, int argc, char** argv);
+
+// Makes a write to a pipe whose reader has gone fail (EPIPE) instead of ending the program
+// (SIGPIPE), so that the program can say what it could not write. vorn-loader and vorn-capture
+// call it first thing.
+void IgnoreBrokenPipes();
 
 // The program's name for its messages, from the last command line read ("vorn" before any).
 const char* ProgramName();

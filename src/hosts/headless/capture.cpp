@@ -82,6 +82,8 @@ int RefuseCapture(const std::string& message) {
 }
 
 CaptureCommand ParseCaptureCommand(int argc, char** argv) {
+  // A closed standard output or error (--help | true) is a failed write, said as such.
+  hosts::IgnoreBrokenPipes();
   CaptureCommand command;
   CaptureOptions& options = command.options;
   bool have_frames = false;

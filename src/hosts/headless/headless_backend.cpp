@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/command_line.h"
 #include "hosts/common/png_writer.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
@@ -227,7 +228,7 @@ void CatchSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   // A pipe whose reader has gone (the encoder, standard output) is a failed write, reported as
   // such, not the end of the program.
-  ::signal(SIGPIPE, SIG_IGN);
+  hosts::IgnoreBrokenPipes();
 }
 
 void Configure(const CaptureOptions& options) {

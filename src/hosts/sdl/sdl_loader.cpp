@@ -24,6 +24,8 @@ int LoaderMain(void (*program)()) {
 }
 
 int LoaderMain(int argc, char** argv, void (*program)()) {
+  // A closed standard output (a run-time error's report, --help | true) is a failed write.
+  IgnoreBrokenPipes();
   LoaderOptions options;
   if (const int code = ReadLoaderOptions(argc, argv, options); code >= 0) return code;
   sdl_audio::KeepLibrariesQuiet();
