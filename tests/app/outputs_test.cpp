@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The run's outputs when they cannot be written, or should not be: a full disk (a small tmpfs
 // mounted for the case), a limit on the size of files, /dev/full, a named pipe, one file named
-// twice. Each output is written whole or not at all; the first failure is said in one line and
-// ends the run with 74, or a refusal ends it with 2 before anything is written.
+// twice, a link planted for the write probe. Each output is written whole or not at all; the first
+// failure is said in one line and ends the run with 74, or a refusal ends it with 2 before anything
+// is written.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -150,8 +151,12 @@ TEST_P(OutputFailure, WholeOrNothingAndOneLine) {
   ASSERT_TRUE(code) << "still running";
   EXPECT_EQ(*code, c.exit_code) << run.Err();
   const std::string err = run.Err();
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_TRUE(std::regex_match(err, std::regex(Expand(c.line, p) + "\n"))) << err;
+  if (*c.line == '\0') {
+    EXPECT_EQ(err, "");
+  } else {
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(std::regex_match(err, std::regex(Expand(c.line, p) + "\n"))) << err;
+  }
 
   // Nothing half-written: no temporary anywhere, no empty file among the outputs.
   EXPECT_EQ(vorn_test::TemporariesIn(p.root), std::vector<std::string>{});
@@ -300,6 +305,21 @@ INSTANTIATE_TEST_SUITE_P(
                      Holds({"a"})(p);
                      OldIsKept(p, "a");
                    }},
+        // A link planted where a write probe might go: the folder is probed without it.
+        OutputCase{"plantedProbeLink",
+                   nullptr,
+                   {"--out", "{out}"},
+                   0,
+                   "",
+                   nullptr,
+                   [](const Place& p) {
+                     KeepOld(p, "victim");
+                     fs::create_directories(p.out);
+                     for (const char* name : {".vorn-capture-probe", ".vorn-capture-probe-x"}) {
+                       fs::create_symlink(p.place + "/victim", p.out + "/" + name);
+                     }
+                   },
+                   [](const Place& p) { OldIsKept(p, "victim"); }},
         OutputCase{"oneOfTheRunsOwn",
                    nullptr,
                    {"--out", "{out}", "--wav", "{out}/summary.json"},

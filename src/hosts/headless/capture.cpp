@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/headless/capture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,11 +68,14 @@ bool MakeDirectory(const std::string& path) {
 
 bool WritableDirectory(const std::string& path) {
   if (!MakeDirectory(path)) return false;
-  const std::string probe = path + "/.vorn-capture-probe";
-  std::FILE* f = std::fopen(probe.c_str(), "w");
-  if (!f) return false;
-  std::fclose(f);
-  std::remove(probe.c_str());
+  // The probe is a new file of a random name, made only if no file or link of that name is
+  // there, and removed at once: whatever the folder holds stays as it was.
+  const std::string probe = NameBeside(path + "/vorn-capture-probe");
+  const int fd =
+      ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
   return MakeDirectory(path + "/screens");
 }
 
