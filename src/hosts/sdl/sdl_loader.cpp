@@ -35,8 +35,10 @@ int LoaderMain(int argc, char** argv, void (*program)()) {
   if (!options.trace_path.empty() && !platform::OpenTrace(options.trace_path)) {
     return Refuse("--trace: cannot write '" + options.trace_path + "'");
   }
-  if (!OpenWindow()) return 1;
+  // The signals are caught before the window opens: one that comes while it opens is taken at
+  // the first look at the window's events.
   CatchSignals();
+  if (!OpenWindow()) return 1;
   platform::SetDataDirectories(DataFolders(options.data_dir, InstalledIn::kGames));
   platform::ResetVga();
   platform::ResetKeyboard();

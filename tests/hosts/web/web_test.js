@@ -208,6 +208,9 @@ async function runShow(t, url, own_keys = false) {
         await page.keyboard.up('Alt');
       };
       await alt_pause();
+      // A frame that began just before the key may still be shown when the program next wakes;
+      // from then on the count stands still.
+      await sleep(100);
       const paused = await page.evaluate(() => window.vorn.retraces);
       await sleep(700);
       assert.strictEqual(await page.evaluate(() => window.vorn.retraces), paused);
