@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // driver-sync: how well what the meter reads agrees with what is heard, and what the audio side
 // costs, with the native driver playing through the window backend's sound output (an SDL
-// device, or nothing at the real pace when there is none; SDL_AUDIODRIVER chooses).
+// device, or, when there is none, nothing, pulled at the real pace by the program's own thread
+// as the window's clock pulls it; SDL_AUDIODRIVER chooses).
 //
 // A test song strikes a note on channel 1 every 0.96 s and cuts it 0.24 s later. For every
 // strike and cut the program finds, in the sound the output pulled, the moment it is heard
@@ -30,6 +31,7 @@
 
 #include "driver/driver_calls.h"
 #include "driver/driver_loader.h"
+#include "hosts/sdl_audio/sdl_audio.h"
 #include "music/native_driver.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -156,8 +158,8 @@ int main(int argc, char** argv) {
   const platform::AudioDevice device = music::NativeDriverOutput();
   watch.rate = device.rate;
   std::printf("output: %s, %d Hz, %d frames a pull, latency %.2f ms\n",
-              device.real ? "a sound device" : "no sound (pulled at the real pace)", device.rate,
-              device.buffer_frames, static_cast<double>(device.latency) / 1e6);
+              device.real ? "a sound device" : "no sound (pulled at the real pace, nothing heard)",
+              device.rate, device.buffer_frames, static_cast<double>(device.latency) / 1e6);
   music::SetNativeDriverMonitor(Monitor);
 
   // Phase 1: the level word polled finely, and as the meter reads it, once per frame.
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
       if (level != meter) meter_changes.push_back({retrace, meter = level});
       frame = platform::FramesBegun(now - start);
     }
+    hosts::sdl_audio::CatchUpUnheardSound();
     timespec pause{0, 200'000};
     ::nanosleep(&pause, nullptr);
   }
@@ -226,8 +229,11 @@ int main(int argc, char** argv) {
   music::SetNativeDriverMonitor(nullptr);
   const std::int64_t cpu_before = ProcessCpu();
   const std::int64_t wall_before = Now();
-  std::this_thread::sleep_for(
-      std::chrono::nanoseconds(static_cast<std::int64_t>(cpu_seconds * kNs)));
+  // Where nothing hears the sound, the window's clock pulls it once a frame.
+  while (Now() - wall_before < static_cast<std::int64_t>(cpu_seconds * kNs)) {
+    hosts::sdl_audio::CatchUpUnheardSound();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(platform::FrameStart(1)));
+  }
   const std::int64_t cpu = ProcessCpu() - cpu_before;
   const std::int64_t wall = Now() - wall_before;
   std::printf("audio side: %.3f%% of one core over %.1f s\n",

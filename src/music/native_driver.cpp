@@ -171,16 +171,16 @@ void Pull(std::int16_t* out, int frames, std::int64_t heard_at) {
   std::array<TickLevels, kTicksPerPull> ticks{};
   const std::int64_t first_frame = MixerPosition();
   const int count = MixerRender(out, frames, ticks.data(), kTicksPerPull);
-  if (device.lock_step) {
-    // In lock-step the levels are those of the moment the clock has reached.
+  if (device.lock_step || heard_at == platform::kHeardNowhere) {
+    // In lock-step, and where nothing hears the sound, the levels are those of the moment the
+    // clock has reached.
     StoreLevels(level_block, MixerLevelsNow());
   } else {
     QueueLevels(ticks.data(), count, first_frame, heard_at, device.rate);
     if (device.pulled_in_waits) StoreHeardLevels(level_block, platform::Now());
   }
-  if (const AudioMonitor watch = monitor.load(std::memory_order_acquire)) {
-    watch(out, frames, heard_at);
-  }
+  const AudioMonitor watch = monitor.load(std::memory_order_acquire);
+  if (watch != nullptr && heard_at != platform::kHeardNowhere) watch(out, frames, heard_at);
 }
 
 // The whole file, or why it cannot be had (a DOS error number).

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The backends' sound output: a device that pulls 16-bit stereo frames from a function, paused
 // until asked to play. The window backend opens a real device (or, when there is none, plays
-// into nothing at the real pace on a thread of its own); the headless backend pulls the
-// function on the program's thread in lock-step with the virtual clock; the web page pulls it
-// on the program's thread too, in the program's waits, ahead of the real pace.
+// into nothing at the real pace as its clock goes); the headless backend pulls the function
+// on the program's thread in lock-step with the virtual clock; the web page pulls it on the
+// program's thread too, in the program's waits, ahead of the real pace.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@ namespace platform {
 // Fills `frames` frames (left, right) at the device's rate. `heard_at` is when the first of
 // them is heard, in nanoseconds of the monotonic clock; in lock-step it is the virtual time.
 using AudioPull = void (*)(std::int16_t* out, int frames, std::int64_t heard_at);
+
+// The `heard_at` of frames that nothing hears (no device, or the sound muted): they are pulled
+// on the host's thread as its clock reaches them, and the music's levels are those of the moment.
+inline constexpr std::int64_t kHeardNowhere = INT64_MIN;
 
 struct AudioDevice {
   int rate = 48000;

@@ -9,6 +9,7 @@
 
 #include "hosts/sdl/sdl_events.h"
 #include "hosts/sdl/sdl_window.h"
+#include "hosts/sdl_audio/sdl_audio.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 
@@ -94,6 +95,7 @@ void SleepUntil(Ticks t, bool wake_on_key) {
     const Ticks real = hosts::sdl::RealNow();
     const Ticks now = hosts::sdl::ProgramTime(real);
     hosts::sdl::PresentIfDue(now);
+    hosts::sdl_audio::CatchUpUnheardSound();
     // Held, the program waits on, whatever it waits for; the window still answers.
     if (hosts::sdl::held_since >= 0) {
       hosts::sdl::SleepToReal(real + hosts::sdl::kHeldLook);

@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The window's sound output: an SDL audio device pulling from the music driver, or, when no
-// device can be had, a thread that pulls at the real pace and lets the sound fall into nothing.
+// The window's sound output: an SDL audio device pulling from the music driver, or, when nothing
+// hears the sound (no device can be had, or it is muted), the host's own thread pulling at the
+// real pace as its clock goes, the sound falling into nothing.
 #include <SDL.h>
 #include <alsa/error.h>
-#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hosts/common/command_line.h"
@@ -75,45 +71,33 @@ void SDLCALL Callback(void*, Uint8* stream, int length) {
   }
 }
 
-// Nothing to play into: the same pulls at the same pace, the sound dropped.
-struct NullOutput {
-  std::mutex lock;
-  std::condition_variable wake;
-  bool paused = true;
-  bool quit = false;
-  std::thread thread;
+// Nothing hears the sound (no device, SDL's dummy one, or the sound muted): the music is pulled
+// on the host's thread as its clock reaches it (CatchUpUnheardSound), so that its levels move
+// and no thread runs for it. Only the program's thread touches this.
+struct Unheard {
+  std::int64_t anchor = 0;  // where the first frame pulled stands on the monotonic clock
+  std::int64_t pulled = 0;
+  std::vector<std::int16_t> buffer;
 };
 
-NullOutput null_output;
+Unheard unheard;
 
-void NullLoop() {
-  ::pthread_setname_np(::pthread_self(), "vorn-audio");
-  std::vector<std::int16_t> buffer(2 * kBufferFrames);
-  std::unique_lock lock(null_output.lock);
-  std::int64_t anchor = 0;
-  std::int64_t pulled = 0;
-  bool was_paused = true;
-  while (!null_output.quit) {
-    if (null_output.paused) {
-      was_paused = true;
-      null_output.wake.wait(lock);
-      continue;
-    }
-    if (was_paused) {
-      anchor = MonotonicNow();
-      pulled = 0;
-      was_paused = false;
-    }
-    const std::int64_t due = anchor + pulled * kNanosecondsPerSecond / kRate;
-    if (MonotonicNow() < due) {
-      null_output.wake.wait_until(
-          lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due)));
-      continue;
-    }
-    // The pull runs under the lock, so a pause that has returned has none running.
-    output.pull(buffer.data(), kBufferFrames, due);
-    pulled += kBufferFrames;
-  }
+bool Paused() {
+  return program_paused || held;
+}
+
+// Whether the music is pulled unheard now, rather than by the device.
+bool PulledUnheard() {
+  return output.open && !Paused() && (output.sdl_device == 0 || muted.load());
+}
+
+// The device plays while the output plays and the sound is not muted; otherwise the music is
+// pulled unheard, from now on.
+void Route() {
+  if (!output.open) return;
+  if (output.sdl_device != 0) SDL_PauseAudioDevice(output.sdl_device, Paused() || muted ? 1 : 0);
+  unheard.anchor = MonotonicNow();
+  unheard.pulled = 0;
 }
 
 // Why no device opened, in SDL's words, or for a device named that SDL does not list.
@@ -162,8 +146,16 @@ bool OpenSdlDevice(AudioDevice& device) {
     return false;
   }
   const char* driver = SDL_GetCurrentAudioDriver();
-  const bool sounds =
-      driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0;
+  if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
+    // SDL's device of no sound (chosen with SDL_AUDIODRIVER) would only pull on a thread of its
+    // own.
+    SDL_CloseAudioDevice(output.sdl_device);
+    output.sdl_device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output.sdl_audio_started = false;
+    return false;
+  }
+  const bool sounds = driver && std::strcmp(driver, "disk") != 0;
   device.rate = have.freq;
   device.buffer_frames = have.samples;
   // The buffer being filled follows the one the device is playing.
@@ -188,36 +180,18 @@ bool OpenAudioOutput(AudioPull pull, AudioDevice& device) {
     device.latency = 0;
     device.lock_step = false;
     device.real = false;
-    null_output.paused = true;
-    null_output.quit = false;
-    null_output.thread = std::thread(NullLoop);
+    // The clock's waits pull it: the driver needs no thread of its own for the levels.
+    device.pulled_in_waits = true;
   }
   output.device = device;
   output.open = true;
+  unheard.buffer.assign(2 * kBufferFrames, 0);
   return true;
 }
 
-namespace {
-
-void ApplyPause() {
-  const bool pause = program_paused || held;
-  if (output.sdl_device != 0) {
-    SDL_PauseAudioDevice(output.sdl_device, pause ? 1 : 0);
-    return;
-  }
-  {
-    std::lock_guard lock(null_output.lock);
-    null_output.paused = pause;
-  }
-  null_output.wake.notify_one();
-}
-
-}  // namespace
-
 void PauseAudioOutput(bool pause) {
   program_paused = pause;
-  if (!output.open) return;
-  ApplyPause();
+  Route();
 }
 
 void CloseAudioOutput() {
@@ -230,15 +204,8 @@ void CloseAudioOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     output.sdl_audio_started = false;
   }
-  if (null_output.thread.joinable()) {
-    {
-      std::lock_guard lock(null_output.lock);
-      null_output.quit = true;
-    }
-    null_output.wake.notify_one();
-    null_output.thread.join();
-  }
   output = Output{};
+  unheard = Unheard{};
 }
 
 }  // namespace platform
@@ -253,13 +220,27 @@ void ChooseSound(const SoundChoices& chosen) {
 
 void HoldSound(bool hold) {
   platform::held = hold;
-  if (platform::output.open) platform::ApplyPause();
+  platform::Route();
 }
 
 bool ToggleMute() {
   const bool now = !platform::muted.load();
   platform::muted.store(now);
+  platform::Route();
   return now;
+}
+
+void CatchUpUnheardSound() {
+  using platform::unheard;
+  if (!platform::PulledUnheard()) return;
+  const std::int64_t due = (platform::MonotonicNow() - unheard.anchor) * platform::kRate /
+                           platform::kNanosecondsPerSecond;
+  while (unheard.pulled < due) {
+    const int frames =
+        static_cast<int>(std::min<std::int64_t>(due - unheard.pulled, platform::kBufferFrames));
+    platform::output.pull(unheard.buffer.data(), frames, platform::kHeardNowhere);
+    unheard.pulled += frames;
+  }
 }
 
 void KeepLibrariesQuiet() {

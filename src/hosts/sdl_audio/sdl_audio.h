@@ -30,6 +30,11 @@ void HoldSound(bool hold);
 // sound the output says so itself, once (SDL's own diagnostics otherwise come in a dozen lines).
 void KeepLibrariesQuiet();
 
+// Where nothing hears the sound (no device, or muted), the music is pulled here, on the host's
+// thread, up to the present moment: the host calls this at each wake of its clock. Nothing runs
+// for the sound between wakes.
+void CatchUpUnheardSound();
+
 // Names the devices SDL can play on, one a line on standard output; returns the exit code.
 int ListAudioDevices();
 

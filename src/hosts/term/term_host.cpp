@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hosts/common/command_line.h"
+#include "hosts/sdl_audio/sdl_audio.h"
 #include "hosts/term/term_caps.h"
 #include "hosts/term/term_keys.h"
 #include "hosts/term/term_picture.h"
@@ -381,6 +382,8 @@ void SleepUntil(Ticks t, bool wake_on_key) {
   for (;;) {
     const Ticks now = Now();
     hosts::term::Pump(now);
+    // Where nothing hears the sound, the music is pulled here, as the clock reaches it.
+    hosts::sdl_audio::CatchUpUnheardSound();
     if ((wake_on_key && host.key_delivered) || now >= t) return;
     // The program sleeps on: what it left is drawn, and it is looked at again at each retrace.
     hosts::term::PresentIfDue(now);

@@ -139,7 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The machine ---------------------------------------------------------------------------------
 
-enum class Setting { kNormal, kNoDevice, kDeviceVanishes, kBesideExecutable, kReadOnlyFolder };
+enum class Setting {
+  kNormal,
+  kNoDevice,
+  kDeviceVanishes,
+  kMuted,
+  kBesideExecutable,
+  kReadOnlyFolder
+};
 
 struct Machine {
   const char* name;
@@ -175,6 +182,11 @@ TEST_P(WindowMachineCase, TheShowRunsInFull) {
     case Setting::kDeviceVanishes:
       env.push_back("SDL_DISKAUDIOFILE=" + disk);
       launch.file_size_limit = kDeviceBytes;
+      break;
+    case Setting::kMuted:
+      // Muted, the device is paused and the music is pulled by the window's clock.
+      env.push_back("SDL_DISKAUDIOFILE=" + disk);
+      argv.push_back("--mute");
       break;
     case Setting::kBesideExecutable:
       // Started from an empty folder: only the folder of the executable has the data files.
@@ -241,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Machine{"noAudioDevice", Setting::kNoDevice, "no-such-device"},
                       // SDL keeps pulling a device that went away, at the pace it had.
                       Machine{"deviceVanishes", Setting::kDeviceVanishes, "disk"},
+                      Machine{"mutedDevice", Setting::kMuted, "disk"},
                       Machine{"besideExecutable", Setting::kBesideExecutable, "dummy"},
                       Machine{"readOnlyFolder", Setting::kReadOnlyFolder, "dummy"}),
     [](const ::testing::TestParamInfo<Machine>& p) { return std::string(p.param.name); });
