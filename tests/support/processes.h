@@ -31,6 +31,7 @@ class Background {
   Background& operator=(const Background&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   bool Running();
   // The exit code (128 + signal when killed), or nothing while still running after `seconds`.
   std::optional<int> Wait(double seconds);

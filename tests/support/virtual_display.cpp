@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 // It does not reset when its last client leaves (an xdotool call before the loader connects would
 // otherwise leave the loader facing a server that is starting over).
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(int depth) {
   if (!OnPath("Xvfb")) return;
   int fds[2];
   if (::pipe(fds) != 0) return;
@@ -29,7 +29,8 @@ VirtualDisplay::VirtualDisplay() {
     ::dup2(devnull, 1);
     ::dup2(devnull, 2);
     const std::string fd = std::to_string(fds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    const std::string screen = "1280x1024x" + std::to_string(depth);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
              "tcp", "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -14,10 +14,10 @@
 
 namespace vorn_test {
 
-// An X server of its own (Xvfb) for one test.
+// An X server of its own (Xvfb) for one test: a 1280x1024 screen of `depth` bits a pixel.
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  explicit VirtualDisplay(int depth = 24);
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

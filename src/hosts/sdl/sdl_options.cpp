@@ -51,6 +51,20 @@ std::string TakeWindowSize(const char* value, LoaderOptions& options) {
   return "";
 }
 
+std::string TakeDrawing(const char* value, LoaderOptions& options) {
+  const std::string_view text(value);
+  if (text == "auto") {
+    options.window.drawing = Drawing::kAuto;
+  } else if (text == "gpu") {
+    options.window.drawing = Drawing::kGpu;
+  } else if (text == "surface") {
+    options.window.drawing = Drawing::kSurface;
+  } else {
+    return "'" + std::string(text) + "' is not auto, gpu or surface";
+  }
+  return "";
+}
+
 }  // namespace
 
 int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
@@ -90,6 +104,14 @@ int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
           {"data-dir", "DIR", "look for the data files here first (also $VORN_DATA_DIR)", data_dir},
           {"trace", "FILE", "JSON lines of what the program did, as vorn-capture writes",
            hosts::SetText(options.trace_path)},
+          {"renderer", "auto|gpu|surface",
+           "how the window is drawn: with a graphics processor (gpu, one of SDL's\n"
+           "renderers), on the processor into the window's own surface (surface), or\n"
+           "(auto, the default) with the graphics processor where one is known",
+           [&options](const char* value) { return TakeDrawing(value, options); }},
+          {"verbose", nullptr, "say how the window is drawn, and why",
+           hosts::SetSwitch(options.window.verbose)},
+
       },
       kMore,
   };

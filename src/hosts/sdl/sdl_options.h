@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "hosts/sdl/sdl_window.h"
+
 namespace hosts::sdl {
 
 struct LoaderOptions {
@@ -16,6 +18,8 @@ struct LoaderOptions {
   bool list_audio_devices = false;
   std::string data_dir;    // --data-dir, else VORN_DATA_DIR: looked in first
   std::string trace_path;  // empty: no trace
+  // How the window is drawn, and whether that is said.
+  WindowSettings window;
 };
 
 // Reads the command line into `options`. Returns -1 when the program is to run, else the exit

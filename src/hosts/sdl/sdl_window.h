@@ -6,8 +6,23 @@
 
 namespace hosts::sdl {
 
+// How the window is drawn: `kGpu` with one of SDL's renderers (a graphics processor's where SDL
+// has one, else SDL's software renderer), `kSurface` on the processor into the window's own
+// surface, `kAuto` the renderer where a graphics processor is known (or SDL_RENDER_DRIVER names
+// one), else the surface.
+enum class Drawing { kAuto, kGpu, kSurface };
+
+struct WindowSettings {
+  Drawing drawing = Drawing::kAuto;
+  // Names the way of drawing chosen, and why, on standard error.
+  bool verbose = false;
+};
+
+// The settings the next OpenWindow takes.
+void SetWindowSettings(const WindowSettings& settings);
 // The window's size and whether it opens fullscreen (before OpenWindow; 960x720 otherwise).
 void ChooseWindow(int width, int height, bool fullscreen);
+
 // Opens the window (SDL's video and events only) and starts the clock. Without a display,
 // writes one line saying so to standard error and returns false.
 bool OpenWindow();

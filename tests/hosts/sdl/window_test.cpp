@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,19 +34,24 @@ std::string OutputFolder(const std::string& name) {
 std::unique_ptr<vorn_test::Background> StartLoader(const std::string& display,
                                                    const std::string& folder,
                                                    const std::string& loader = VORN_LOADER,
-                                                   const std::string& cwd = VORN_BIN_DIR) {
+                                                   const std::string& cwd = VORN_BIN_DIR,
+                                                   const std::vector<std::string>& args = {},
+                                                   const std::vector<std::string>& env = {}) {
+  std::vector<std::string> argv = {loader};
+  argv.insert(argv.end(), args.begin(), args.end());
   return std::make_unique<vorn_test::Background>(
-      std::vector<std::string>{loader}, folder,
-      vorn_test::Launch{vorn_test::WindowEnvironment(display), cwd});
+      argv, folder, vorn_test::Launch{vorn_test::WindowEnvironment(display, env), cwd});
 }
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartDisplay(24); }
+
+  void StartDisplay(int depth) {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       if (!vorn_test::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    display_.emplace();
+    display_.emplace(depth);
     ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
   }
 
@@ -105,30 +112,63 @@ void ExpectPicture(const Image& shot, Area area, const Image& frame, const std::
   }
   EXPECT_GT(compared, 5000);
   EXPECT_GE(matching, compared * 95 / 100) << matching << " of " << compared << " match";
-  // The bars beside or above and below the 4:3 area.
+  // The bars beside or above and below the 4:3 area are black (within what a screenshot of a
+  // 16-bit window makes of black).
   int lit_outside = 0;
   for (int y = 0; y < shot.height; y += 4) {
     for (int x = 0; x < shot.width; x += 4) {
       const bool inside = x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
-      if (!inside && shot.At(x, y) != 0) ++lit_outside;
+      const std::uint32_t rgb = shot.At(x, y);
+      const bool lit = ((rgb >> 16) & 0xFF) > 12 || ((rgb >> 8) & 0xFF) > 12 || (rgb & 0xFF) > 12;
+      if (!inside && lit) ++lit_outside;
     }
   }
   EXPECT_EQ(lit_outside, 0);
 }
 
-// The show's frame once the picture has faded in, rendered headless.
-std::optional<Image> ReferenceFrame() {
-  const auto run = vorn_test::RunCapture("window/reference",
+// The show's frame once the picture has faded in, rendered headless (into a folder of the test's
+// own: the tests run side by side).
+std::optional<Image> ReferenceFrame(const std::string& test) {
+  const auto run = vorn_test::RunCapture("window/reference-" + test,
                                          {"--keys", "1 1 1 4 @12s Space", "--frames", "700"});
   if (run.process.exit_code != 0) return std::nullopt;
   return vorn_test::ReadFrame(run.out_dir, 700);
 }
 
-TEST_F(WindowTest, ShowsThePictureAt4To3AndEndsOnAKey) {
-  const std::optional<Image> frame = ReferenceFrame();
+// The ways of drawing the window: the default one (under Xvfb the window's own surface), the
+// surface on a 16-bit screen (drawn through a 32-bit copy of the window), SDL's software renderer
+// (drawing the rows that changed) and SDL's graphics renderer (here on Mesa's processor
+// rasteriser).
+struct Way {
+  const char* name;
+  int depth;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+};
+
+void PrintTo(const Way& way, std::ostream* out) {
+  *out << way.name;
+}
+
+class WindowDrawingTest : public WindowTest, public ::testing::WithParamInterface<Way> {
+ protected:
+  void SetUp() override { StartDisplay(GetParam().depth); }
+};
+
+TEST_P(WindowDrawingTest, ShowsThePictureAt4To3AndEndsOnAKey) {
+  const Way& way = GetParam();
+#if defined(__SANITIZE_THREAD__)
+  // Mesa's rasteriser synchronises its threads in ways ThreadSanitizer cannot follow (it reports
+  // races inside the library), and under it takes the machine's cores from the other tests.
+  if (!way.args.empty() && way.args.back() == "gpu") {
+    GTEST_SKIP() << "SDL's OpenGL renderer runs on Mesa's threads";
+  }
+#endif
+  const std::optional<Image> frame = ReferenceFrame(way.name);
   ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
-  const std::string folder = OutputFolder("show");
-  const auto loader = StartLoader(display_->Name(), folder);
+  const std::string folder = OutputFolder(std::string("show-") + way.name);
+  const auto loader =
+      StartLoader(display_->Name(), folder, VORN_LOADER, VORN_BIN_DIR, way.args, way.env);
   const std::string window = WaitForWindow(*loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
   Screenshot("root", folder + "/setup.png");
@@ -166,6 +206,14 @@ TEST_F(WindowTest, ShowsThePictureAt4To3AndEndsOnAKey) {
   ASSERT_TRUE(code) << "still running a minute after the key";
   EXPECT_EQ(*code, 0) << loader->Err();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowDrawingTest,
+    ::testing::Values(Way{"default", 24, {}, {}},
+                      Way{"surface16", 16, {"--renderer", "surface"}, {}},
+                      Way{"softwareRenderer", 24, {}, {"SDL_RENDER_DRIVER=software"}},
+                      Way{"gpu", 24, {"--renderer", "gpu"}, {}}),
+    [](const ::testing::TestParamInfo<Way>& param) { return std::string(param.param.name); });
 
 // Ways of ending the program early, at the setup screen or during the show.
 struct Ending {
@@ -218,6 +266,52 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"SigtermDuringShow", true, Ending::How::kSignal, SIGTERM, 143},
                       Ending{"SighupAtSetup", false, Ending::How::kSignal, SIGHUP, 129}),
     [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
+
+// The threads of a process, and the graphics libraries it has mapped.
+int Threads(pid_t pid) {
+  const std::string status = vorn_test::ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("Threads:");
+  return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 8);
+}
+
+std::vector<std::string> GraphicsLibraries(pid_t pid) {
+  std::vector<std::string> found;
+  std::istringstream maps(vorn_test::ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    const std::string file = line.substr(line.rfind('/') + 1);
+    for (const char* library :
+         {"libGL", "libEGL", "libLLVM", "_dri.so", "libgallium", "libvulkan"}) {
+      if (line.find('/') != std::string::npos && file.find(library) != std::string::npos &&
+          std::find(found.begin(), found.end(), file) == found.end()) {
+        found.push_back(file);
+      }
+    }
+  }
+  return found;
+}
+
+// Without a graphics processor, the window is drawn on the processor into its own surface: no
+// graphics library is loaded into the process (none of its memory and threads), the show runs on
+// the program's thread and few others, and --verbose says how the window is drawn and why.
+TEST_F(WindowTest, DrawsWithoutAGraphicsLibraryOnFewThreads) {
+  const std::string folder = OutputFolder("footprint");
+  const auto loader = StartLoader(display_->Name(), folder, VORN_LOADER, VORN_BIN_DIR,
+                                  {"--verbose"}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
+  Type(kSetupKeys);
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(loader->Running()) << loader->Err();
+  EXPECT_EQ(GraphicsLibraries(loader->Pid()), std::vector<std::string>{});
+  EXPECT_LE(Threads(loader->Pid()), 4);
+  Type({"space"});
+  const std::optional<int> code = loader->Wait(60);
+  ASSERT_TRUE(code) << "still running a minute after the key";
+  EXPECT_EQ(*code, 0) << loader->Err();
+  EXPECT_EQ(loader->Err(),
+            "vorn-loader: drawing on the processor into the window's surface "
+            "(SDL_PIXELFORMAT_RGB888) (no graphics processor known: the X server offers neither "
+            "DRI3, DRI2 nor NV-GLX)\n");
+}
 
 // A run-time error stands in the window until a key is pressed; the program then ends with the
 // error's code. The loader runs from a folder of its own, where the driver file is missing.
