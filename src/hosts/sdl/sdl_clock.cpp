@@ -79,6 +79,10 @@ void HoldClock(bool hold) {
   }
 }
 
+std::int64_t ClockOrigin() {
+  return static_cast<std::int64_t>(start.tv_sec) * platform::kTicksPerSecond + start.tv_nsec;
+}
+
 }  // namespace hosts::sdl
 
 namespace platform::backend {
@@ -90,22 +94,24 @@ Ticks Now() {
 void SleepUntil(Ticks t, bool wake_on_key) {
   hosts::sdl::ForgetKeyDelivered();
   for (;;) {
-    // The window's events come by the real clock (a hold may begin or end there).
-    hosts::sdl::Pump(hosts::sdl::RealNow());
     const Ticks real = hosts::sdl::RealNow();
     const Ticks now = hosts::sdl::ProgramTime(real);
+    // The frame first (its present is due at its start), then the window's events (by the real
+    // clock: a hold may begin or end there) and the sound.
     hosts::sdl::PresentIfDue(now);
+    hosts::sdl::Pump(real);
     hosts::sdl_audio::CatchUpUnheardSound();
     // Held, the program waits on, whatever it waits for; the window still answers.
     if (hosts::sdl::held_since >= 0) {
-      hosts::sdl::SleepToReal(real + hosts::sdl::kHeldLook);
+      hosts::sdl::SleepToReal(hosts::sdl::RealNow() + hosts::sdl::kHeldLook);
       continue;
     }
     if ((wake_on_key && hosts::sdl::KeyDelivered()) || now >= t) return;
-    // A frame is shown at the first wake within it: the program's own when that comes before
-    // the frame ends (as at each retrace of the show), else the frame's start.
-    const std::int64_t next = FramesBegun(now);
-    hosts::sdl::SleepTo(t < FrameStart(next + 1) ? t : FrameStart(next));
+    // Each frame is shown at its start (the picture it shows is the display's state then), or
+    // at the first wake within it when its start was missed; the program's own wakes come
+    // between.
+    const Ticks next_frame = FrameStart(FramesBegun(Now()));
+    hosts::sdl::SleepTo(t < next_frame ? t : next_frame);
   }
 }
 

@@ -32,7 +32,9 @@ int LoaderMain(int argc, char** argv, void (*program)()) {
   if (options.list_audio_devices) return sdl_audio::ListAudioDevices();
   sdl_audio::ChooseSound({options.audio_device, options.volume, options.muted});
   ChooseWindow(options.window_width, options.window_height, options.fullscreen);
-  SetWindowSettings(options.window);
+  if (!SetWindowSettings(options.window)) {
+    return Refuse("--frame-log: cannot write '" + options.window.frame_log + "'");
+  }
   if (!options.trace_path.empty() && !platform::OpenTrace(options.trace_path)) {
     return Refuse("--trace: cannot write '" + options.trace_path + "'");
   }

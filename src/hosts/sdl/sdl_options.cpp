@@ -111,7 +111,10 @@ int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
            [&options](const char* value) { return TakeDrawing(value, options); }},
           {"verbose", nullptr, "say how the window is drawn, and why",
            hosts::SetSwitch(options.window.verbose)},
-
+          {"frame-log", "FILE",
+           "a line for each frame shown: its number, when its present began and\n"
+           "was done (ns of the program's clock), and whether it was drawn",
+           hosts::SetText(options.window.frame_log)},
       },
       kMore,
   };

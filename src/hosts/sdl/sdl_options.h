@@ -18,7 +18,7 @@ struct LoaderOptions {
   bool list_audio_devices = false;
   std::string data_dir;    // --data-dir, else VORN_DATA_DIR: looked in first
   std::string trace_path;  // empty: no trace
-  // How the window is drawn, and whether that is said.
+  // How the window is drawn, whether that is said, and where the frame log goes.
   WindowSettings window;
 };
 

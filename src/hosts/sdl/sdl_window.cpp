@@ -21,6 +21,7 @@
 #include "hosts/sdl/sdl_display_server.h"
 #include "hosts/sdl/sdl_drawing.h"
 #include "hosts/sdl/window_icon.h"
+#include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/vga.h"
 
@@ -85,9 +86,33 @@ struct Window {
   bool shows_text = false;
   bool whole = true;
   std::int64_t last_frame = -1;
+
+  std::FILE* frame_log = nullptr;
 };
 
 Window state;
+
+// One line a frame taken: its number, when its present began and was done (nanoseconds of the
+// program's clock), and whether anything was drawn.
+void LogFrame(std::int64_t frame, platform::Ticks began, platform::Ticks done, bool drawn) {
+  if (state.frame_log == nullptr) return;
+  std::fprintf(state.frame_log, "%lld %lld %lld %d\n", static_cast<long long>(frame),
+               static_cast<long long>(began), static_cast<long long>(done), drawn ? 1 : 0);
+}
+
+// The frame log's head, once the clock has started.
+void BeginFrameLog() {
+  if (state.frame_log == nullptr) return;
+  std::fprintf(state.frame_log,
+               "# vorn-loader frame log: frame, present began, present done (ns of the program's "
+               "clock), drawn\n# clock 0 at CLOCK_MONOTONIC %lld ns\n",
+               static_cast<long long>(ClockOrigin()));
+}
+
+void CloseFrameLog() {
+  if (state.frame_log != nullptr) std::fclose(state.frame_log);
+  state.frame_log = nullptr;
+}
 
 // Shows the frame running at `now` when it begins: only the newest one, however many began
 // since the last look.
@@ -105,6 +130,7 @@ void PresentDue(platform::Ticks now) {
     UpdateGraphicsPicture(state.graphics, state.changes);
   }
   const bool whole = state.whole;
+  bool drawn = false;
   if (whole || state.changes.any) {
     state.changed.clear();
     if (!whole) ChangedRects(state.changes, state.changed);
@@ -113,7 +139,13 @@ void PresentDue(platform::Ticks now) {
                                              : DrawWithRenderer(picture, state.changed, whole);
     // What could not be drawn is drawn with the rest next time.
     state.whole = !done;
+    drawn = done;
   }
+  // The frame that began while this one was drawn shows the same picture (the program has not
+  // run since): it is not drawn again at once, and the next frame is shown at its own start.
+  const platform::Ticks after = platform::backend::Now();
+  state.last_frame = platform::FramesBegun(after) - 1;
+  LogFrame(frame, now, after, drawn);
 }
 
 const char* Named(Drawing drawing) {
@@ -166,8 +198,12 @@ void Say(const std::string& how, const std::string& why) {
 
 }  // namespace
 
-void SetWindowSettings(const WindowSettings& settings) {
+bool SetWindowSettings(const WindowSettings& settings) {
   state.settings = settings;
+  CloseFrameLog();
+  if (settings.frame_log.empty()) return true;
+  state.frame_log = std::fopen(settings.frame_log.c_str(), "w");
+  return state.frame_log != nullptr;
 }
 
 void ChooseWindow(int width, int height, bool fullscreen) {
@@ -297,6 +333,7 @@ bool OpenWindow() {
   state.whole = true;
   state.last_frame = -1;
   StartClock();
+  BeginFrameLog();
   return true;
 }
 
@@ -318,6 +355,7 @@ bool WindowOpen() {
 }
 
 void CloseWindow() {
+  CloseFrameLog();
   StopRendererDrawing();
   StopSurfaceDrawing();
   if (state.renderer) SDL_DestroyRenderer(state.renderer);

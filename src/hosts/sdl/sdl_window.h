@@ -2,6 +2,8 @@
 // The window and its drawing.
 #pragma once
 
+#include <string>
+
 #include "platform/clock.h"
 
 namespace hosts::sdl {
@@ -16,10 +18,12 @@ struct WindowSettings {
   Drawing drawing = Drawing::kAuto;
   // Names the way of drawing chosen, and why, on standard error.
   bool verbose = false;
+  // Where the frame log is written (nothing when empty): a line for each frame the window took.
+  std::string frame_log;
 };
 
-// The settings the next OpenWindow takes.
-void SetWindowSettings(const WindowSettings& settings);
+// The settings the next OpenWindow takes; false when the frame log cannot be written.
+bool SetWindowSettings(const WindowSettings& settings);
 // The window's size and whether it opens fullscreen (before OpenWindow; 960x720 otherwise).
 void ChooseWindow(int width, int height, bool fullscreen);
 

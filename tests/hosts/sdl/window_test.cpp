@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/clock.h"
 
 #include "support/capture_run.h"
 #include "support/processes.h"
@@ -311,6 +314,93 @@ TEST_F(WindowTest, DrawsWithoutAGraphicsLibraryOnFewThreads) {
             "vorn-loader: drawing on the processor into the window's surface "
             "(SDL_PIXELFORMAT_RGB888) (no graphics processor known: the X server offers neither "
             "DRI3, DRI2 nor NV-GLX)\n");
+}
+
+// The frame log of a run through the show: every frame is shown at most once, in order, each
+// present within its own frame and, as a rule, at its start; and every retrace the program waited
+// for (it reads the meter's levels after each) was shown.
+TEST_F(WindowTest, FrameLogShowsEveryRetraceOnceInOrder) {
+  const std::string folder = OutputFolder("frame_log");
+  const std::string log = folder + "/frames.log";
+  const std::string trace = folder + "/trace.jsonl";
+  const auto loader =
+      StartLoader(display_->Name(), folder, VORN_LOADER, VORN_BIN_DIR,
+                  {"--frame-log", log, "--trace", trace}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
+  Type(kSetupKeys);
+  // A few seconds of the show: the trace holds the levels read at 300 retraces (four a retrace).
+  auto levels_read = [&trace] {
+    const std::string text = vorn_test::ReadFile(trace);
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\"level\""); at != std::string::npos;
+         at = text.find("\"level\"", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  for (int i = 0; i < 600 && loader->Running() && levels_read() < 1200; ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  Type({"space"});
+  const std::optional<int> code = loader->Wait(60);
+  ASSERT_TRUE(code) << "still running a minute after the key";
+  ASSERT_EQ(*code, 0) << loader->Err();
+
+  struct Shown {
+    std::int64_t began;
+    std::int64_t done;
+  };
+  std::map<std::int64_t, Shown> frames;
+  std::int64_t last = -1;
+  std::istringstream lines(vorn_test::ReadFile(log));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::int64_t frame = 0;
+    Shown shown{};
+    int drawn = 0;
+    ASSERT_TRUE(fields >> frame >> shown.began >> shown.done >> drawn) << line;
+    ASSERT_GT(frame, last) << "frame " << frame << " shown again or out of order";
+    last = frame;
+    EXPECT_GE(shown.began, platform::FrameStart(frame)) << "frame " << frame;
+    EXPECT_LT(shown.began, platform::FrameStart(frame + 1)) << "frame " << frame;
+    EXPECT_GE(shown.done, shown.began);
+    frames[frame] = shown;
+  }
+  // The program reads the meter's levels once a frame in the show, after its wait for the
+  // retrace: each frame it ran in was shown (or, after a slow present, the one before it was
+  // still being drawn when this one began, and shows the same picture). Only a machine that
+  // stalls the program for a whole frame leaves one out, which the count allows for now and then.
+  int retraces = 0;
+  int left_out = 0;
+  std::vector<platform::Ticks> lateness;
+  std::int64_t last_frame = -1;
+  std::istringstream events(vorn_test::ReadFile(trace));
+  for (std::string event; std::getline(events, event);) {
+    if (event.find("\"ev\":\"level\"") == std::string::npos) continue;
+    const auto t =
+        static_cast<platform::Ticks>(std::atof(event.c_str() + event.find("\"t\":") + 4) * 1e9);
+    const std::int64_t frame = platform::FramesBegun(t) - 1;
+    if (frame == last_frame) continue;
+    last_frame = frame;
+    ++retraces;
+    auto shown = frames.upper_bound(frame);
+    if (shown == frames.begin() ||
+        !((--shown)->first == frame || shown->second.done >= platform::FrameStart(frame))) {
+      ++left_out;
+      continue;
+    }
+    if (shown->first == frame) {
+      lateness.push_back(shown->second.began - platform::FrameStart(frame));
+    }
+  }
+  EXPECT_GT(retraces, 200) << "the show's retraces are not in the trace";
+  EXPECT_LE(left_out, retraces / 100) << left_out << " of " << retraces << " frames not shown";
+  // Each frame is shown at its start, not at the program's wake late in the frame.
+  ASSERT_FALSE(lateness.empty());
+  std::nth_element(lateness.begin(), lateness.begin() + lateness.size() / 2, lateness.end());
+  EXPECT_LT(lateness[lateness.size() / 2], platform::FrameStart(1) / 4)
+      << "the frames' presents begin late in their frames";
 }
 
 // A run-time error stands in the window until a key is pressed; the program then ends with the
