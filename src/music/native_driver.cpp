@@ -66,7 +66,18 @@ std::array<PendingLevels, kPendingLevels> pending{};
 std::size_t pending_first = 0;
 std::size_t pending_count = 0;
 bool writer_quit = false;
-std::thread writer;
+
+// The level writer's thread, and its owner: joined when the playing stops, and on every other way
+// out of the process (an exit from anywhere, such as a library's fatal error handler), before
+// anything it uses is gone.
+struct WriterThread {
+  std::thread thread;
+  WriterThread() = default;
+  WriterThread(const WriterThread&) = delete;
+  WriterThread& operator=(const WriterThread&) = delete;
+  ~WriterThread();
+};
+WriterThread writer;
 
 std::atomic<AudioMonitor> monitor{nullptr};
 
@@ -118,17 +129,26 @@ void ClearPendingLevels() {
 
 void StartWriter(std::uint8_t* block) {
   ClearPendingLevels();
-  writer = std::thread(WriterLoop, block);
+  writer.thread = std::thread(WriterLoop, block);
 }
 
 void StopWriter() {
-  if (!writer.joinable()) return;
+  if (!writer.thread.joinable()) return;
   {
     std::lock_guard lock(writer_lock);
     writer_quit = true;
   }
   writer_wake.notify_one();
-  writer.join();
+  writer.thread.join();
+}
+
+WriterThread::~WriterThread() {
+  // The audio side stops mixing (a device still pulling hears silence), and the writer ends.
+  {
+    std::lock_guard lock(mix_lock);
+    playing = false;
+  }
+  StopWriter();
 }
 
 void QueueLevels(const TickLevels* ticks, int count, std::int64_t first_frame,

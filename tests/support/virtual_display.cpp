@@ -51,6 +51,14 @@ VirtualDisplay::VirtualDisplay(int depth) {
   name_ = ":" + number;
 }
 
+void VirtualDisplay::Kill() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
 VirtualDisplay::~VirtualDisplay() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);

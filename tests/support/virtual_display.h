@@ -23,6 +23,8 @@ class VirtualDisplay {
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
   bool Ready() const { return !name_.empty(); }
   const std::string& Name() const { return name_; }
+  // Ends the server at once (SIGKILL), as a crash of the display server would.
+  void Kill();
 
  private:
   pid_t pid_ = -1;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The display server's side of the window: asked what draws for it.
+// The display server's side of the window: asked what draws for it, and watched for going away.
 #include "hosts/sdl/sdl_display_server.h"
 
 #include <SDL.h>
@@ -7,15 +7,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #define VORN_X11 1
 #endif
 
 namespace hosts::sdl {
 namespace {
+
+// Raised from the display library's handlers, looked at by the next look at the events.
+volatile std::sig_atomic_t lost = 0;
 
 // A render node (/dev/dri/renderD128 and on) that can be opened: a kernel graphics driver that
 // a graphics library would draw with.
@@ -32,6 +37,32 @@ bool RenderNodeOpens(std::string& why) {
   why = "no render node opens in /dev/dri";
   return false;
 }
+
+#ifdef VORN_X11
+Window watched_window = 0;
+XErrorHandler earlier_error_handler = nullptr;
+
+// The server is gone, or dropped the program: nothing more is sent or read on the connection
+// (each later call on it returns at once), and the program ends at its next look at the events.
+int OnConnectionBroken(Display*) {
+  lost = 1;
+  return 0;
+}
+
+void OnConnectionBrokenExit(Display*, void*) {
+  lost = 1;
+}
+
+// The window (or the surface it is drawn from) destroyed from outside: whatever is asked of it
+// fails with one of these. Other errors are handled as before.
+int OnError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    lost = 1;
+    return 0;
+  }
+  return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
+}
+#endif
 
 bool WindowInfo(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
@@ -59,6 +90,35 @@ bool GraphicsProcessorKnown(SDL_Window* window, std::string& why) {
   }
 #endif
   return RenderNodeOpens(why);
+}
+
+void WatchDisplayConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!WindowInfo(window, info)) return;
+#ifdef VORN_X11
+  if (info.subsystem != SDL_SYSWM_X11) return;
+  watched_window = info.info.x11.window;
+  XSetIOErrorHandler(OnConnectionBroken);
+  XSetIOErrorExitHandler(info.info.x11.display, OnConnectionBrokenExit, nullptr);
+  earlier_error_handler = XSetErrorHandler(OnError);
+  // The window's destruction is told by an event of the display server's own.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+}
+
+void NoteSystemEvent(const SDL_Event& event) {
+#ifdef VORN_X11
+  const SDL_SysWMmsg* message = event.syswm.msg;
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = message->msg.x11.event;
+  if (x.type == DestroyNotify && x.xdestroywindow.window == watched_window) lost = 1;
+#else
+  (void)event;
+#endif
+}
+
+bool DisplayConnectionLost() {
+  return lost != 0;
 }
 
 }  // namespace hosts::sdl

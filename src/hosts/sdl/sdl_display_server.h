@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the display server says about the machine: whether a graphics processor draws for it,
-// asked without loading a graphics library.
+// What the display server says about the machine, and the watch on its connection: whether a
+// graphics processor draws for it (asked without loading a graphics library), and whether the
+// connection or the window went away under the program.
 #pragma once
 
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace hosts::sdl {
 
@@ -14,5 +16,15 @@ namespace hosts::sdl {
 // render node of the kernel's graphics drivers can be opened. `why` names what was found (or
 // not), for the --verbose line.
 bool GraphicsProcessorKnown(SDL_Window* window, std::string& why);
+
+// Watches the window's connection from now on: a connection that breaks (the server ended or
+// dropped the program) and errors about a window or drawable that is gone (destroyed from
+// outside) only mark the display lost, quietly, instead of ending the process in the middle of
+// a call. Every later call on a broken connection returns at once.
+void WatchDisplayConnection(SDL_Window* window);
+// A system event of the window's (SDL_SYSWMEVENT): its destruction from outside marks the display
+// lost.
+void NoteSystemEvent(const SDL_Event& event);
+bool DisplayConnectionLost();
 
 }  // namespace hosts::sdl

@@ -7,9 +7,11 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/sdl_display_server.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_screenshot.h"
 #include "hosts/sdl/sdl_window.h"
@@ -43,6 +45,7 @@ struct Events {
   bool key_delivered = false;
   bool close_ends_program = true;
   bool closed = false;
+  bool lost_said = false;
   TextFor text_for = TextFor::kNothing;
   std::uint8_t text_scan = 0;
   bool paused = false;  // Alt+Pause: the program's keys are dropped meanwhile
@@ -83,6 +86,18 @@ void Deliver(platform::KeyStroke stroke) {
 
 void CloseRequested() {
   if (state.close_ends_program) platform::EndProgram(255, platform::EndReason::kWindowClosed);
+  state.closed = true;
+  state.key_delivered = true;
+}
+
+// The display server went away, or the window was destroyed from outside: said once, and the
+// program ends with 1 (while a run-time error report stands, the report's wait ends instead).
+void DisplayLost() {
+  if (!state.lost_said) {
+    state.lost_said = true;
+    std::fputs("vorn-loader: the display connection was lost\n", stderr);
+  }
+  if (state.close_ends_program) platform::EndProgram(1, platform::EndReason::kWindowClosed);
   state.closed = true;
   state.key_delivered = true;
 }
@@ -172,11 +187,15 @@ void Pump(platform::Ticks now) {
     interrupt_signalled = 0;
     Break();
   }
+  if (DisplayConnectionLost()) DisplayLost();
   if (now - state.seen_at < kEventInterval) return;
   state.seen_at = now;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
+      case SDL_SYSWMEVENT:
+        NoteSystemEvent(event);
+        break;
       case SDL_QUIT:
         CloseRequested();
         break;

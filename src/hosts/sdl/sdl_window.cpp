@@ -49,6 +49,14 @@ extern "C" const char* __lsan_default_options() {
 }
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// The X library unlocks its display's lock once more than it locked it when its connection
+// breaks in the middle of a call (the display lost); that is the library's, not the program's.
+extern "C" const char* __tsan_default_suppressions() {
+  return "mutex:libX11.so\n";
+}
+#endif
+
 namespace hosts::sdl {
 namespace {
 
@@ -329,6 +337,7 @@ bool OpenWindow() {
     state.windowed_height = state.open_height;
     SDL_ShowCursor(SDL_DISABLE);
   }
+  WatchDisplayConnection(state.window);
   SDL_StartTextInput();
   state.whole = true;
   state.last_frame = -1;
@@ -356,6 +365,16 @@ bool WindowOpen() {
 
 void CloseWindow() {
   CloseFrameLog();
+  if (DisplayConnectionLost()) {
+    // Nothing more is asked of a display server that went away or of a window destroyed from
+    // outside (SDL would wait for events about it that never come); the process's end takes
+    // what is left.
+    state.renderer = nullptr;
+    state.window = nullptr;
+    state.draws_on_surface = false;
+    CheckLeaksBeforeQuit();
+    return;
+  }
   StopRendererDrawing();
   StopSurfaceDrawing();
   if (state.renderer) SDL_DestroyRenderer(state.renderer);

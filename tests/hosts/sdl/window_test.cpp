@@ -403,6 +403,55 @@ TEST_F(WindowTest, FrameLogShowsEveryRetraceOnceInOrder) {
       << "the frames' presents begin late in their frames";
 }
 
+// The display going away under the show is an ordinary ending: one line, exit code 1, no
+// abort, no dump of the display library's, whether the X server dies, the window is destroyed
+// from outside, or the server drops the program.
+struct Loss {
+  const char* name;
+  enum class How { kKillServer, kDestroyWindow, kKillClient } how;
+};
+
+void PrintTo(const Loss& loss, std::ostream* out) {
+  *out << loss.name;
+}
+
+class WindowLossTest : public WindowTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(WindowLossTest, EndsWithOneLineAndExitCode1) {
+  const Loss& loss = GetParam();
+  const std::string folder = OutputFolder(std::string("lost-") + loss.name);
+  const auto loader = StartLoader(display_->Name(), folder, VORN_LOADER, VORN_BIN_DIR, {},
+                                  {"SDL_AUDIODRIVER=dummy"});
+  const std::string window = WaitForWindow(*loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
+  Type(kSetupKeys);
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(loader->Running()) << loader->Err();
+  switch (loss.how) {
+    case Loss::How::kKillServer:
+      display_->Kill();
+      break;
+    case Loss::How::kDestroyWindow:
+      Run({"xdotool", "windowclose", window});
+      break;
+    case Loss::How::kKillClient:
+      Run({"xdotool", "windowkill", window});
+      break;
+  }
+  const std::optional<int> code = loader->Wait(20);
+  ASSERT_TRUE(code) << "still running 20 s after the display went";
+  EXPECT_EQ(*code, 1) << loader->Err();
+  EXPECT_EQ(loader->Err(), "vorn-loader: the display connection was lost\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowLossTest,
+                         ::testing::Values(Loss{"ServerKilled", Loss::How::kKillServer},
+                                           Loss{"WindowDestroyed", Loss::How::kDestroyWindow},
+                                           Loss{"ClientKilled", Loss::How::kKillClient}),
+                         [](const ::testing::TestParamInfo<Loss>& param) {
+                           return std::string(param.param.name);
+                         });
+
 // A run-time error stands in the window until a key is pressed; the program then ends with the
 // error's code. The loader runs from a folder of its own, where the driver file is missing.
 TEST_F(WindowTest, RuntimeErrorStaysUntilAKey) {
