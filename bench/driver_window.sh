@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # What the sound costs in the window: vorn-loader under a virtual X server (Xvfb), the setup
 # keys typed (the Sound Blaster Pro on the 486), the show left running; the processor time of
-# the audio threads (SDL's device thread, or ours when there is no device, and the level
-# writer) over a measuring window, as a share of one core. A ten-minute run:
+# the audio threads (SDL's device thread and the level writer; without a device there are none,
+# the window's clock pulls the sound) over a measuring window, as a share of one core. A
+# ten-minute run:
 #   bench/driver_window.sh [build-dir] [seconds] [SDL audio driver, e.g. dummy, disk, alsa]
 set -euo pipefail
 build=$(cd "${1:-build-test}" && pwd)
@@ -50,7 +51,7 @@ ticks_per_second=$(getconf CLK_TCK)
 audio_threads() {
   for task in /proc/$pid/task/*; do
     case $(cat "$task/comm" 2>/dev/null) in
-      SDLAudio*|vorn-audio|vorn-levels) echo "${task##*/}" ;;
+      SDLAudio*|vorn-levels) echo "${task##*/}" ;;
     esac
   done
 }
