@@ -41,7 +41,8 @@ std::uint32_t TextColour(int c) {
 }
 
 // vorn-term run from a shell in a pane: the shell prints a mark, keeps `stty -a` from before and
-// after, the program's pid and its exit code, then prints another mark and waits.
+// after, the program's pid and its exit code, then prints another mark and waits. The test takes
+// the program for ended once "after" exists.
 struct TermRun {
   std::string folder;
   std::unique_ptr<TmuxPane> pane;
@@ -56,7 +57,8 @@ struct TermRun {
            << "env " << environment << " sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$F\" '"
            << VORN_TERM << "'\n"
            << "echo $? > \"$F/rc\"\n"
-           << "stty -a > \"$F/after\"\n"
+           // Written aside and renamed, so that "after" is there only once it is whole.
+           << "stty -a > \"$F/after.part\" && mv \"$F/after.part\" \"$F/after\"\n"
            << "echo MARK-AFTER\n"
            << "sleep 120\n";
     script.close();
