@@ -318,7 +318,8 @@ void ProgramEnding(int exit_code) {
   using namespace hosts::headless;
   FinishAudio();
   FinishVideo();
-  if (TraceOn() || trace_output.stream != nullptr) {
+  if (trace_output.stream != nullptr) {
+    // The run's --trace: complete, it is moved into place.
     platform::CloseTrace();
     const int error = platform::TraceWriteError();
     if (error != 0 || !CommitOutput(trace_output)) {
@@ -326,6 +327,9 @@ void ProgramEnding(int exit_code) {
       DiscardOutput(trace_output);
       OutputFailedWithError("--trace", state.options.trace_path, why);
     }
+  } else {
+    // A trace opened by its path (a test's) is closed as it was opened.
+    platform::CloseTrace();
   }
   if (!state.options.out_dir.empty()) {
     WriteScreen(state.options.out_dir + "/screens/final");
