@@ -305,6 +305,20 @@ INSTANTIATE_TEST_SUITE_P(
                      Holds({"a"})(p);
                      OldIsKept(p, "a");
                    }},
+        // /dev/null takes every output, written in place.
+        OutputCase{"devNull",
+                   nullptr,
+                   {"--out", "{out}", "--wav", "/dev/null", "--trace", "/dev/null", "--video",
+                    "/dev/null"},
+                   0,
+                   "",
+                   nullptr,
+                   nullptr,
+                   [](const Place& p) {
+                     EXPECT_EQ(vorn_test::ReadSummary(p.out).at("exit_code").Int(), 0);
+                   },
+                   -1,
+                   true},
         // A link planted where a write probe might go: the folder is probed without it.
         OutputCase{"plantedProbeLink",
                    nullptr,

@@ -175,7 +175,7 @@ bool StartVideo(const std::string& path, std::string& error) {
     error = "cannot write '" + path + "': " + std::strerror(errno);
     return false;
   }
-  // The encoder writes the temporary by its name (whose extension tells the format).
+  // The encoder writes the file itself.
   std::fclose(video.file.stream);
   video.file.stream = nullptr;
   int stream[2];
@@ -187,7 +187,57 @@ bool StartVideo(const std::string& path, std::string& error) {
   }
   // Room for a few frames in the pipe, so that this program and the encoder run side by side.
   ::fcntl(stream[1], F_SETPIPE_SZ, 1 << 20);
-  const std::string temporary = video.file.temporary;
+  // The encoder writes the temporary, or /dev/null itself, where the format is not told by a
+  // name's extension.
+  const std::string target = video.file.temporary.empty() ? path : video.file.temporary;
+  // The frames are enlarged here already, and most of them are like the one before: the
+  // encoder's fastest settings do. A file that cannot be written ends it at once (-xerror). The
+  // second input, empty, is there for ffmpeg 5, which reads an input on a thread of its own
+  // (reading while it encodes) only when it has several.
+  std::vector<const char*> args = {"ffmpeg",
+                                   "-nostdin",
+                                   "-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-xerror",
+                                   "-y",
+                                   "-thread_queue_size",
+                                   "64",
+                                   "-f",
+                                   "avi",
+                                   "-colorspace",
+                                   "smpte170m",
+                                   "-color_range",
+                                   "tv",
+                                   "-i",
+                                   "pipe:0",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "anullsrc=d=0",
+                                   "-map",
+                                   "0",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "ultrafast",
+                                   "-crf",
+                                   "16",
+                                   "-threads",
+                                   "4",
+                                   "-colorspace",
+                                   "smpte170m",
+                                   "-color_range",
+                                   "tv",
+                                   "-c:a",
+                                   "aac",
+                                   "-aac_coder",
+                                   "fast",
+                                   "-b:a",
+                                   "192k"};
+  if (video.file.temporary.empty()) args.insert(args.end(), {"-f", "mp4"});
+  args.push_back(target.c_str());
+  args.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) {
     error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
@@ -206,54 +256,7 @@ bool StartVideo(const std::string& path, std::string& error) {
     MoveFd(stream_in, 0);
     if (null >= 0) MoveFd(null, 1);
     MoveFd(log, 2);
-    // The frames are enlarged here already, and most of them are like the one before: the
-    // encoder's fastest settings do. A file that cannot be written ends it at once (-xerror).
-    // The second input, empty, is there for ffmpeg 5, which reads an input on a thread of its
-    // own (reading while it encodes) only when it has several.
-    const char* args[] = {"ffmpeg",
-                          "-nostdin",
-                          "-hide_banner",
-                          "-loglevel",
-                          "error",
-                          "-xerror",
-                          "-y",
-                          "-thread_queue_size",
-                          "64",
-                          "-f",
-                          "avi",
-                          "-colorspace",
-                          "smpte170m",
-                          "-color_range",
-                          "tv",
-                          "-i",
-                          "pipe:0",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "anullsrc=d=0",
-                          "-map",
-                          "0",
-                          "-c:v",
-                          "libx264",
-                          "-preset",
-                          "ultrafast",
-                          "-crf",
-                          "16",
-                          "-threads",
-                          "4",
-                          "-colorspace",
-                          "smpte170m",
-                          "-color_range",
-                          "tv",
-                          "-c:a",
-                          "aac",
-                          "-aac_coder",
-                          "fast",
-                          "-b:a",
-                          "192k",
-                          temporary.c_str(),
-                          nullptr};
-    ::execvp(args[0], const_cast<char* const*>(args));
+    ::execvp(args[0], const_cast<char* const*>(args.data()));
     ::_exit(127);
   }
   ::close(stream[0]);
@@ -307,7 +310,8 @@ void FinishVideo() {
   const bool given_up = video.given_up;
   const bool encoded =
       !video.broken && !given_up && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (encoded && CommitOutput(video.file)) {
+  // (/dev/null, written in place, has nothing to move.)
+  if (encoded && (video.file.temporary.empty() || CommitOutput(video.file))) {
     CloseFd(video.log_fd);
     return;
   }
