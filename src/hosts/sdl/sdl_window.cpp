@@ -204,6 +204,19 @@ void Say(const std::string& how, const std::string& why) {
   }
 }
 
+// Gives back the drawing, the renderer, the window and SDL's video.
+void ReleaseWindow() {
+  StopRendererDrawing();
+  StopSurfaceDrawing();
+  if (state.renderer) SDL_DestroyRenderer(state.renderer);
+  if (state.window) SDL_DestroyWindow(state.window);
+  state.renderer = nullptr;
+  state.window = nullptr;
+  state.draws_on_surface = false;
+  CheckLeaksBeforeQuit();
+  SDL_Quit();
+}
+
 }  // namespace
 
 bool SetWindowSettings(const WindowSettings& settings) {
@@ -282,15 +295,7 @@ bool OpenWindow() {
   auto fail = [](const char* what) {
     std::fprintf(stderr, "vorn-loader: %s: %s; vorn-capture runs the loader headless\n", what,
                  SDL_GetError());
-    StopRendererDrawing();
-    StopSurfaceDrawing();
-    if (state.renderer) SDL_DestroyRenderer(state.renderer);
-    if (state.window) SDL_DestroyWindow(state.window);
-    state.renderer = nullptr;
-    state.window = nullptr;
-    state.draws_on_surface = false;
-    CheckLeaksBeforeQuit();
-    SDL_Quit();
+    ReleaseWindow();
     return false;
   };
   const std::string cannot_open = "cannot open the display (" + named + ")";
@@ -375,15 +380,7 @@ void CloseWindow() {
     CheckLeaksBeforeQuit();
     return;
   }
-  StopRendererDrawing();
-  StopSurfaceDrawing();
-  if (state.renderer) SDL_DestroyRenderer(state.renderer);
-  if (state.window) SDL_DestroyWindow(state.window);
-  state.renderer = nullptr;
-  state.window = nullptr;
-  state.draws_on_surface = false;
-  CheckLeaksBeforeQuit();
-  SDL_Quit();
+  ReleaseWindow();
 }
 
 }  // namespace hosts::sdl
