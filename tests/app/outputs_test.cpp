@@ -271,6 +271,19 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    Holds({}),
                    150000},
+        // A path's characters reach the summary as they are, not byte by byte.
+        OutputCase{"fileSizeLimitUtf8Name",
+                   nullptr,
+                   {"--out", "{out}", "--wav", "{place}/s\u00f6n \u97f3.wav"},
+                   74,
+                   "vorn-capture: --wav: cannot write '.*\\.wav': File too large",
+                   "--wav",
+                   nullptr,
+                   [](const Place& p) {
+                     EXPECT_EQ(vorn_test::ReadSummary(p.out).at("failed_path").text,
+                               p.place + "/s\u00f6n \u97f3.wav");
+                   },
+                   150000},
         OutputCase{
             "devFull",
             nullptr,

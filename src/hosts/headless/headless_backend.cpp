@@ -187,6 +187,41 @@ std::string JsonText(const std::string& s) {
   return "\"" + JsonEscape(s) + "\"";
 }
 
+// The length of the well-formed UTF-8 character at s[i], or 0.
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  const auto second = static_cast<unsigned char>(s[i + 1]);
+  // Overlong forms, the surrogates and code points past U+10FFFF are not characters.
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+    return 0;
+  }
+  return length;
+}
+
+// A file's path as JSON text: its UTF-8 characters as they are, any other byte escaped.
+std::string JsonPath(const std::string& path) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < path.size();) {
+    if (const std::size_t length = Utf8Length(path, i); length > 0) {
+      out.append(path, i, length);
+      i += length;
+    } else {
+      out += JsonEscape(std::string_view(path).substr(i, 1));
+      ++i;
+    }
+  }
+  return out + "\"";
+}
+
 // summary.json, the run's last output: how it ended, and which output failed if one did.
 void WriteSummary(int program_exit_code) {
   const OutputFailure* failed = FirstOutputFailure();
@@ -199,7 +234,7 @@ void WriteSummary(int program_exit_code) {
              ",\"virtual_seconds\":" + seconds + ",\"song_error\":" +
              (platform::SongLoadAnswered() ? std::to_string(platform::SongLoadError()) : "null");
   summary += ",\"failed_output\":" + (failed ? JsonText(failed->option) : "null") +
-             ",\"failed_path\":" + (failed ? JsonText(failed->path) : "null") +
+             ",\"failed_path\":" + (failed ? JsonPath(failed->path) : "null") +
              ",\"failed_because\":" + (failed ? JsonText(failed->reason) : "null");
   summary += ",\"frames_written\":[";
   for (std::size_t i = 0; i < state.frames_written.size(); ++i) {
