@@ -128,8 +128,9 @@ async function launch() {
   return { browser, profile };
 }
 
-// With own_keys, the page's own keys are tried too (pause, screenshot).
-async function runShow(t, url, own_keys = false) {
+// A browser of its own with one page, closed when the test ends; the page's errors, its
+// console's errors and its failed requests are gathered in `errors`.
+async function openPage(t) {
   const { browser, profile } = await launch();
   t.after(async () => {
     await browser.close();
@@ -140,6 +141,12 @@ async function runShow(t, url, own_keys = false) {
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
   page.on('requestfailed', (r) => errors.push(`request failed: ${r.url().slice(0, 80)}`));
+  return { page, errors, profile };
+}
+
+// With own_keys, the page's own keys are tried too (pause, screenshot).
+async function runShow(t, url, own_keys = false) {
+  const { page, errors, profile } = await openPage(t);
   // A screenshot's download goes into the profile's folder.
   const downloads = path.join(profile, 'downloads');
   fs.mkdirSync(downloads);
@@ -298,15 +305,7 @@ cases.push(['the page opened from disk', async (t) => {
 
 cases.push(['without AudioWorklet the sound plays through a ScriptProcessor; Ctrl+C breaks',
             async (t) => {
-  const { browser, profile } = await launch();
-  t.after(async () => {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
-  });
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  const { page, errors } = await openPage(t);
   await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
   await page.goto(`file://${page_file}`);
   await page.waitForFunction(() => window.vorn && window.vorn.framesShown > 0, { timeout: 10000 });
