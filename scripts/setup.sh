@@ -15,7 +15,7 @@ build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev libx
 package_packages=(file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox openmpt123 xmp
   ffmpeg clang clang-tidy libclang-rt-14-dev valgrind time lintian desktop-file-utils appstream
-  man-db librsvg2-bin tmux)
+  man-db librsvg2-bin tmux nasm dosbox)
 
 # The web page (./web.sh): emscripten, and make for libxmp's Debian source (fetched with
 # dpkg-dev's tools).
@@ -31,7 +31,7 @@ if [[ "${1:-}" == "--test" ]]; then
     "${web_test_packages[@]}")
   why+=" and to run its tests (GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick,"
   why+=" sound and video tools, clang, valgrind, the packages' checkers, emscripten, chromium,"
-  why+=" tmux)"
+  why+=" tmux, nasm for the 16-bit test drivers and dosbox as the reference PC they play on)"
 elif [[ "${1:-}" == "--package" ]]; then
   packages+=("${package_packages[@]}")
   why+=" and to make its Debian packages"
