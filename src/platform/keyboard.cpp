@@ -2,9 +2,13 @@
 #include "platform/keyboard.h"
 
 #include <array>
+#include <string>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/pc_keys.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
 
@@ -19,7 +23,11 @@ struct Keyboard {
   bool break_pending = false;
   bool scan_held = false;
   std::uint8_t held_scan = 0;
+  std::uint64_t entered = 0;
 };
+
+// GetKey sleeps this long at a time while it waits for a key (the wait wakes on a key).
+constexpr Ticks kKeyWait = 3600 * kTicksPerSecond;
 
 Keyboard keyboard;
 
@@ -34,6 +42,7 @@ bool Empty() {
 }  // namespace
 
 bool PressKey(KeyStroke key) {
+  ++keyboard.entered;
   const int next = Next(keyboard.tail);
   if (next == keyboard.head) return false;  // full: the key is lost
   keyboard.ring[static_cast<std::size_t>(keyboard.tail)] = key;
@@ -42,8 +51,44 @@ bool PressKey(KeyStroke key) {
 }
 
 void PressCtrlBreak() {
+  ++keyboard.entered;
   keyboard.head = keyboard.tail = 0;
   keyboard.break_pending = true;
+}
+
+std::uint64_t KeysEntered() {
+  return keyboard.entered;
+}
+
+KeyEntered EnterKey(const PcKeyPress& press, std::string_view typed_utf8) {
+  return EnterKey(BiosEntryFor(press), typed_utf8);
+}
+
+KeyEntered EnterKey(const PcKeyEntry& entry, std::string_view typed_utf8) {
+  switch (entry.kind) {
+    case PcKeyEntry::Kind::kStroke:
+      PressKey(entry.stroke);
+      return KeyEntered::kKey;
+    case PcKeyEntry::Kind::kTyped:
+      if (typed_utf8.empty()) return KeyEntered::kTextToCome;
+      return EnterText(typed_utf8, entry.stroke.scan);
+    case PcKeyEntry::Kind::kBreak:
+      PressCtrlBreak();
+      return KeyEntered::kBreak;
+    case PcKeyEntry::Kind::kNothing:
+      break;
+  }
+  return KeyEntered::kNothing;
+}
+
+KeyEntered EnterText(std::string_view utf8, std::uint8_t first_scan) {
+  const std::string characters = Utf8ToCp437(utf8);
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const char c = characters[i];
+    const std::uint8_t scan = i == 0 && first_scan != 0 ? first_scan : ScanCodeForCharacter(c);
+    PressKey({static_cast<std::uint8_t>(c), scan});
+  }
+  return characters.empty() ? KeyEntered::kNothing : KeyEntered::kKey;
 }
 
 bool BreakPending() {
@@ -77,7 +122,7 @@ std::uint8_t GetKey() {
   } else {
     while (Empty()) {
       HonourBreak();
-      backend::WaitForKey();
+      backend::SleepUntil(Now() + kKeyWait, /*wake_on_key=*/true);
     }
     HonourBreak();
     const KeyStroke key = keyboard.ring[static_cast<std::size_t>(keyboard.head)];

@@ -65,6 +65,53 @@ TEST_F(KeyboardTest, CtrlBreakEndsAfterTheNextConsoleWrite) {
   EXPECT_EQ(CursorRow(), 2);
 }
 
+// The keys a host enters: a press as the BIOS takes it, the text a key types, and the count a
+// host's sleep wakes on.
+TEST_F(KeyboardTest, AKeyPressEntersWhatTheBiosGivesForIt) {
+  PcKeyPress f1;
+  f1.scan = 0x3B;
+  PcKeyPress shift;
+  shift.scan = 0x2A;
+  shift.shift = true;
+  PcKeyPress ctrl_c;
+  ctrl_c.scan = 0x2E;
+  ctrl_c.ctrl = true;
+  ctrl_c.letter = 'c';
+  const std::uint64_t before = KeysEntered();
+  EXPECT_EQ(EnterKey(f1), KeyEntered::kKey);
+  EXPECT_EQ(EnterKey(shift), KeyEntered::kNothing);  // a modifier alone
+  EXPECT_EQ(KeysEntered(), before + 1);
+  EXPECT_EQ(GetKey(), 0);
+  EXPECT_EQ(GetKey(), 0x3B);
+  EXPECT_EQ(EnterKey(ctrl_c), KeyEntered::kBreak);
+  EXPECT_TRUE(BreakPending());
+  EXPECT_EQ(KeysEntered(), before + 2);
+}
+
+TEST_F(KeyboardTest, AKeyThatTypesEntersTheTextItTyped) {
+  PcKeyPress e;
+  e.scan = 0x12;
+  e.letter = 'e';
+  EXPECT_EQ(EnterKey(e, "\xC3\xA9"), KeyEntered::kKey);          // e acute: 82h in code page 437
+  EXPECT_EQ(EnterKey(e), KeyEntered::kTextToCome);               // its text comes apart
+  EXPECT_EQ(EnterKey(e, "\xE2\x82\xAC"), KeyEntered::kNothing);  // the euro sign: not in it
+  EXPECT_EQ(GetKey(), 0x82);
+  EXPECT_FALSE(KeyWaiting());
+  // Text typed apart from a key: each character the code page has, control characters left out.
+  EXPECT_EQ(EnterText("a\x01\xC3\xB6"), KeyEntered::kKey);
+  EXPECT_EQ(GetKey(), 'a');
+  EXPECT_EQ(GetKey(), 0x94);  // o umlaut
+  EXPECT_FALSE(KeyWaiting());
+  EXPECT_EQ(EnterText("\x1B"), KeyEntered::kNothing);
+}
+
+TEST_F(KeyboardTest, AKeyTheFullBufferDropsStillCountsAsEntered) {
+  const std::uint64_t before = KeysEntered();
+  for (int i = 0; i < 16; ++i) EnterText("x");
+  EXPECT_EQ(KeysBuffered(), 15);
+  EXPECT_EQ(KeysEntered(), before + 16);
+}
+
 TEST(KeyboardScanCodes, PrintableCharactersMapToTheirKeys) {
   struct Case {
     char c;

@@ -297,6 +297,12 @@ platform::Ticks Now() {
 }
 
 void SleepUntil(platform::Ticks t, bool wake_on_key) {
+  if (wake_on_key) {
+    // The program waits for a key: with none left in the script, the run ends.
+    if (state.next_key >= state.options.keys.size())
+      platform::EndProgram(125, platform::EndReason::kKeysExhausted);
+    if (!state.next_key_due) state.next_key_due = state.now;
+  }
   for (;;) {
     if (const int signal = hosts::headless::PendingSignal())
       platform::EndProgram(128 + signal, platform::EndReason::kSignal);
@@ -327,13 +333,6 @@ void SleepUntil(platform::Ticks t, bool wake_on_key) {
     state.now = std::max(state.now, t);
     return;
   }
-}
-
-void WaitForKey() {
-  if (state.next_key >= state.options.keys.size())
-    platform::EndProgram(125, platform::EndReason::kKeysExhausted);
-  if (!state.next_key_due) state.next_key_due = state.now;
-  SleepUntil(*state.next_key_due, true);
 }
 
 void KeyRequested() {

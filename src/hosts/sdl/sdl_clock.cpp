@@ -17,7 +17,6 @@ namespace hosts::sdl {
 namespace {
 
 constexpr platform::Ticks kErrorShownFor = 10 * platform::kTicksPerSecond;
-constexpr platform::Ticks kLongWait = 3600 * platform::kTicksPerSecond;
 
 // While the clock is held (the window's pause), the window's events are looked at this often.
 constexpr platform::Ticks kHeldLook = 20 * platform::kTicksPerMs;
@@ -92,7 +91,7 @@ Ticks Now() {
 }
 
 void SleepUntil(Ticks t, bool wake_on_key) {
-  hosts::sdl::ForgetKeyDelivered();
+  const std::uint64_t keys = KeysEntered();
   for (;;) {
     const Ticks real = hosts::sdl::RealNow();
     const Ticks now = hosts::sdl::ProgramTime(real);
@@ -106,17 +105,15 @@ void SleepUntil(Ticks t, bool wake_on_key) {
       hosts::sdl::SleepToReal(hosts::sdl::RealNow() + hosts::sdl::kHeldLook);
       continue;
     }
-    if ((wake_on_key && hosts::sdl::KeyDelivered()) || now >= t) return;
+    // A close asked for while a run-time error report stands ends its wait as a key does.
+    const bool woken = KeysEntered() != keys || hosts::sdl::CloseWasRequested();
+    if ((wake_on_key && woken) || now >= t) return;
     // Each frame is shown at its start (the picture it shows is the display's state then), or
     // at the first wake within it when its start was missed; the program's own wakes come
     // between.
     const Ticks next_frame = FrameStart(FramesBegun(Now()));
     hosts::sdl::SleepTo(t < next_frame ? t : next_frame);
   }
-}
-
-void WaitForKey() {
-  while (KeysBuffered() == 0 && !BreakPending()) SleepUntil(Now() + hosts::sdl::kLongWait, true);
 }
 
 void KeyRequested() {}

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <string>
 
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_display_server.h"
@@ -16,7 +15,6 @@
 #include "hosts/sdl/sdl_screenshot.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl_audio/sdl_audio.h"
-#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
 #include "platform/runtime.h"
@@ -42,7 +40,6 @@ enum class TextFor {
 
 struct Events {
   platform::Ticks seen_at = -kEventInterval;
-  bool key_delivered = false;
   bool close_ends_program = true;
   bool closed = false;
   bool lost_said = false;
@@ -67,7 +64,6 @@ void SetPaused(bool paused) {
 void Break() {
   SetPaused(false);
   platform::PressCtrlBreak();
-  state.key_delivered = true;
 }
 
 void OnSignal(int signal) {
@@ -78,16 +74,23 @@ void OnSignal(int signal) {
   }
 }
 
-void Deliver(platform::KeyStroke stroke) {
-  if (state.paused) return;
-  platform::PressKey(stroke);
-  state.key_delivered = true;
+// A key of the PC keyboard, for the program; while the window is paused, only a Ctrl-Break
+// reaches it (and ends the pause). A key that types a character waits for the text that follows.
+void EnterPcKey(const platform::PcKeyPress& press) {
+  const platform::PcKeyEntry entry = platform::BiosEntryFor(press);
+  if (state.paused) {
+    if (entry.kind == platform::PcKeyEntry::Kind::kBreak) Break();
+    return;
+  }
+  if (platform::EnterKey(entry) == platform::KeyEntered::kTextToCome) {
+    state.text_for = TextFor::kKey;
+    state.text_scan = entry.stroke.scan;
+  }
 }
 
 void CloseRequested() {
   if (state.close_ends_program) platform::EndProgram(255, platform::EndReason::kWindowClosed);
   state.closed = true;
-  state.key_delivered = true;
 }
 
 // The display server went away, or the window was destroyed from outside: said once, and the
@@ -99,7 +102,6 @@ void DisplayLost() {
   }
   if (state.close_ends_program) platform::EndProgram(1, platform::EndReason::kWindowClosed);
   state.closed = true;
-  state.key_delivered = true;
 }
 
 bool TextEventNext() {
@@ -118,17 +120,8 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
   const KeyAction action = TranslateKeyDown(key.keysym.scancode, key.keysym.sym, modifiers);
   state.text_for = TextFor::kDrop;
   switch (action.kind) {
-    case KeyAction::Kind::kNone:
-      break;
-    case KeyAction::Kind::kStroke:
-      Deliver(action.stroke);
-      break;
-    case KeyAction::Kind::kAwaitText:
-      state.text_for = TextFor::kKey;
-      state.text_scan = action.stroke.scan;
-      break;
-    case KeyAction::Kind::kBreak:
-      Break();
+    case KeyAction::Kind::kPcKey:
+      EnterPcKey(action.press);
       break;
     case KeyAction::Kind::kToggleFullscreen:
       if (key.repeat == 0) ToggleFullscreen();
@@ -148,14 +141,8 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
 void OnText(const char* utf8) {
   const TextFor text_for = state.text_for;
   state.text_for = TextFor::kNothing;
-  if (text_for == TextFor::kDrop) return;
-  const std::string characters = platform::Utf8ToCp437(utf8);
-  for (std::size_t i = 0; i < characters.size(); ++i) {
-    const char c = characters[i];
-    const std::uint8_t scan =
-        i == 0 && text_for == TextFor::kKey ? state.text_scan : platform::ScanCodeForCharacter(c);
-    Deliver({static_cast<std::uint8_t>(c), scan});
-  }
+  if (text_for == TextFor::kDrop || state.paused) return;
+  platform::EnterText(utf8, text_for == TextFor::kKey ? state.text_scan : 0);
 }
 
 void OnWindowEvent(const SDL_WindowEvent& event) {
@@ -226,14 +213,6 @@ void CatchSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: a signal ends the sleep at once
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
-}
-
-void ForgetKeyDelivered() {
-  state.key_delivered = false;
-}
-
-bool KeyDelivered() {
-  return state.key_delivered;
 }
 
 void SetCloseEndsProgram(bool ends) {

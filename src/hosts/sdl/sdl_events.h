@@ -16,11 +16,6 @@ void CatchSignals();
 // program's is held.
 void Pump(platform::Ticks now);
 
-// Whether a key (or a Ctrl-Break, or a close request that did not end the program) was delivered
-// since ForgetKeyDelivered.
-void ForgetKeyDelivered();
-bool KeyDelivered();
-
 // Whether closing the window ends the program at once (255), as it does but while a run-time
 // error report stands; and whether a close was asked for meanwhile.
 void SetCloseEndsProgram(bool ends);

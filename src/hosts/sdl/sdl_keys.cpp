@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl/sdl_keys.h"
 
-#include "platform/pc_keys.h"
-
 namespace hosts::sdl {
 namespace {
 
@@ -168,18 +166,7 @@ KeyAction TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode keycode, std::uint
   if (press.alt && !press.ctrl && press.scan == platform::kScanPause) {
     return {Kind::kTogglePause, {}};
   }
-  const platform::PcKeyEntry entry = platform::BiosEntryFor(press);
-  switch (entry.kind) {
-    case platform::PcKeyEntry::Kind::kStroke:
-      return {Kind::kStroke, entry.stroke};
-    case platform::PcKeyEntry::Kind::kTyped:
-      return {Kind::kAwaitText, entry.stroke};
-    case platform::PcKeyEntry::Kind::kBreak:
-      return {Kind::kBreak, {}};
-    case platform::PcKeyEntry::Kind::kNothing:
-      break;
-  }
-  return {};
+  return {Kind::kPcKey, press};
 }
 
 }  // namespace hosts::sdl

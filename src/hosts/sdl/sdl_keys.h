@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The window's keys as the PC keyboard gives them: the scan code (set 1) of the physical key,
-// and the BIOS's buffer entry for the key with the modifiers held (the platform's PC keys).
+// The window's keys as the PC keyboard gives them: the scan code (set 1) of the physical key and
+// the modifiers held, for the platform to enter as the BIOS would; or the window's own keys.
 // Printable characters come from the host keyboard layout through SDL's text events.
 #pragma once
 
@@ -8,26 +8,22 @@
 
 #include <cstdint>
 
-#include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 
 namespace hosts::sdl {
 
-// What a key press in the window does.
+// What a key press in the window is: a key of the PC keyboard, or one of the window's own.
 struct KeyAction {
   enum class Kind {
-    kNone,       // nothing enters the buffer (a modifier alone, an unknown key)
-    kStroke,     // `stroke` enters the buffer
-    kAwaitText,  // the character comes with the text event that follows; `stroke.scan`
-                 // is the scan code it takes
-    kBreak,      // Ctrl-Break
+    kPcKey,  // `press`, for the program (platform::EnterKey)
     // The window's own keys, which never reach the program:
     kToggleFullscreen,  // Alt+Enter
     kScreenshot,        // Ctrl+F5
     kTogglePause,       // Alt+Pause
     kToggleMute,        // Ctrl+F8
   };
-  Kind kind = Kind::kNone;
-  platform::KeyStroke stroke;
+  Kind kind = Kind::kPcKey;
+  platform::PcKeyPress press;
 };
 
 // The scan code of set 1 that the physical key sends (its make code, without the E0h prefix of

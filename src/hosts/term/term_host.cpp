@@ -41,7 +41,6 @@ using platform::Ticks;
 
 // A lone ESC is the Esc key once nothing has followed it for this long.
 constexpr Ticks kEscapeTimeout = 40 * kTicksPerMs;
-constexpr Ticks kLongWait = 3600 * kTicksPerSecond;
 // The text screen's cursor covers a cell's lower part up to this many of its 16 lines; from
 // more on it is a block.
 constexpr int kUnderlineLines = 4;
@@ -76,7 +75,6 @@ struct Host {
   std::string input;
   Ticks input_since = 0;
   std::vector<TermKey> keys;
-  bool key_delivered = false;
   Costs costs[2];  // the text mode's, the graphics mode's
   int part = 0;    // the one running
   Ticks part_since = 0;
@@ -248,22 +246,6 @@ void PresentIfDue(Ticks now) {
 
 // --- Input -------------------------------------------------------------------------------------
 
-void Deliver(const TermKey& key) {
-  const platform::PcKeyEntry entry = EntryFor(key);
-  switch (entry.kind) {
-    case platform::PcKeyEntry::Kind::kNothing:
-    case platform::PcKeyEntry::Kind::kTyped:
-      return;
-    case platform::PcKeyEntry::Kind::kBreak:
-      platform::PressCtrlBreak();
-      break;
-    case platform::PcKeyEntry::Kind::kStroke:
-      platform::PressKey(entry.stroke);
-      break;
-  }
-  host.key_delivered = true;
-}
-
 void ReadKeys(Ticks now) {
   const int fd = TerminalFd();
   pollfd ready{fd, POLLIN, 0};
@@ -288,7 +270,7 @@ void ReadKeys(Ticks now) {
   const std::size_t used = DecodeKeys(host.input, complete, host.keys);
   host.input.erase(0, used);
   if (!host.input.empty() && used > 0) host.input_since = now;
-  for (const TermKey& key : host.keys) Deliver(key);
+  for (const TermKey& key : host.keys) platform::EnterKey(EntryFor(key));
 }
 
 // Takes what happened since the last look: signals, a new size, the keys.
@@ -296,10 +278,7 @@ void Pump(Ticks now) {
   if (const int signal = TakeEndingSignal()) {
     platform::EndProgram(128 + signal, platform::EndReason::kSignal);
   }
-  if (TakeInterrupt()) {
-    platform::PressCtrlBreak();
-    host.key_delivered = true;
-  }
+  if (TakeInterrupt()) platform::PressCtrlBreak();
   if (TakeResize()) Layout();
   ReadKeys(now);
 }
@@ -378,21 +357,17 @@ Ticks Now() {
 }
 
 void SleepUntil(Ticks t, bool wake_on_key) {
-  host.key_delivered = false;
+  const std::uint64_t keys = KeysEntered();
   for (;;) {
     const Ticks now = Now();
     hosts::term::Pump(now);
     // Where nothing hears the sound, the music is pulled here, as the clock reaches it.
     hosts::sdl_audio::CatchUpUnheardSound();
-    if ((wake_on_key && host.key_delivered) || now >= t) return;
+    if ((wake_on_key && KeysEntered() != keys) || now >= t) return;
     // The program sleeps on: what it left is drawn, and it is looked at again at each retrace.
     hosts::term::PresentIfDue(now);
     hosts::term::SleepTo(now, std::min(t, RetraceStart(RetracesBegun(now))));
   }
-}
-
-void WaitForKey() {
-  while (KeysBuffered() == 0 && !BreakPending()) SleepUntil(Now() + hosts::term::kLongWait, true);
 }
 
 void KeyRequested() {}

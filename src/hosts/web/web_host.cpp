@@ -8,13 +8,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "hosts/web/web_host.h"
 #include "platform/backend.h"
-#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -35,8 +33,6 @@ namespace hosts::web {
 namespace {
 
 using platform::Ticks;
-
-constexpr Ticks kForever = INT64_MAX / 2;
 
 struct Web {
   std::int64_t shown = 0;             // the frame on the canvas
@@ -73,9 +69,8 @@ void ShowDueFrame(Ticks now) {
   Present(frame);
 }
 
-// The keys pressed since the last look, into the keyboard buffer; true if any entered it.
-bool DeliverKeys() {
-  bool delivered = false;
+// The keys pressed since the last look, into the keyboard buffer.
+void EnterKeys() {
   int fields[7];
   char text[8];
   while (PageNextKey(fields, text, sizeof text)) {
@@ -87,29 +82,9 @@ bool DeliverKeys() {
     press.alt = fields[4] != 0;
     press.num_lock = fields[5] != 0;
     press.letter = static_cast<char>(fields[6]);
-    const platform::PcKeyEntry entry = platform::BiosEntryFor(press);
-    switch (entry.kind) {
-      case platform::PcKeyEntry::Kind::kStroke:
-        platform::PressKey(entry.stroke);
-        delivered = true;
-        break;
-      case platform::PcKeyEntry::Kind::kTyped: {
-        // The character the page's layout types, if code page 437 has it.
-        const std::string typed = platform::Utf8ToCp437(text);
-        if (typed.size() != 1) break;
-        platform::PressKey({static_cast<std::uint8_t>(typed[0]), entry.stroke.scan});
-        delivered = true;
-        break;
-      }
-      case platform::PcKeyEntry::Kind::kBreak:
-        platform::PressCtrlBreak();
-        delivered = true;
-        break;
-      case platform::PcKeyEntry::Kind::kNothing:
-        break;
-    }
+    // The character the page's layout types comes with the key.
+    platform::EnterKey(press, text);
   }
-  return delivered;
 }
 
 }  // namespace
@@ -135,20 +110,17 @@ Ticks Now() {
 }
 
 void SleepUntil(Ticks t, bool wake_on_key) {
+  const std::uint64_t keys = KeysEntered();
   for (;;) {
-    const bool key = hosts::web::DeliverKeys();
+    hosts::web::EnterKeys();
     const Ticks now = Now();
     hosts::web::ShowDueFrame(now);
     hosts::web::FeedAudio(now);
-    if ((key && wake_on_key) || now >= t) return;
+    if ((wake_on_key && KeysEntered() != keys) || now >= t) return;
     const Ticks wake = std::min(t, FrameStart(web.shown + 1));
     const Ticks wait = std::max<Ticks>(wake - now, 0);
     emscripten_sleep(static_cast<unsigned>((wait + kTicksPerMs - 1) / kTicksPerMs));
   }
-}
-
-void WaitForKey() {
-  SleepUntil(hosts::web::kForever, true);
 }
 
 void KeyRequested() {}

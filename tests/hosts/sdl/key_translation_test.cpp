@@ -3,12 +3,58 @@
 #include <gtest/gtest.h>
 
 #include "hosts/sdl/sdl_keys.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
 using hosts::sdl::KeyAction;
 using hosts::sdl::TranslateKeyDown;
-using Kind = KeyAction::Kind;
+
+// What a key press in the window comes to: the program's entry for a key of the PC keyboard, or
+// one of the window's own keys.
+enum class Kind {
+  kNone,       // nothing enters the buffer
+  kStroke,     // a stroke enters it
+  kAwaitText,  // the character comes with the text event that follows, with the key's scan code
+  kBreak,      // Ctrl-Break
+  kToggleFullscreen,
+  kScreenshot,
+  kTogglePause,
+  kToggleMute,
+};
+
+struct Translated {
+  Kind kind = Kind::kNone;
+  platform::KeyStroke stroke;
+};
+
+Translated Translate(SDL_Scancode scancode, SDL_Keycode keycode, std::uint16_t modifiers) {
+  const KeyAction action = TranslateKeyDown(scancode, keycode, modifiers);
+  switch (action.kind) {
+    case KeyAction::Kind::kToggleFullscreen:
+      return {Kind::kToggleFullscreen, {}};
+    case KeyAction::Kind::kScreenshot:
+      return {Kind::kScreenshot, {}};
+    case KeyAction::Kind::kTogglePause:
+      return {Kind::kTogglePause, {}};
+    case KeyAction::Kind::kToggleMute:
+      return {Kind::kToggleMute, {}};
+    case KeyAction::Kind::kPcKey:
+      break;
+  }
+  const platform::PcKeyEntry entry = platform::BiosEntryFor(action.press);
+  switch (entry.kind) {
+    case platform::PcKeyEntry::Kind::kStroke:
+      return {Kind::kStroke, entry.stroke};
+    case platform::PcKeyEntry::Kind::kTyped:
+      return {Kind::kAwaitText, entry.stroke};
+    case platform::PcKeyEntry::Kind::kBreak:
+      return {Kind::kBreak, {}};
+    case platform::PcKeyEntry::Kind::kNothing:
+      break;
+  }
+  return {};
+}
 
 struct KeyCase {
   const char* what;
@@ -105,7 +151,7 @@ const KeyCase kKeyCases[] = {
 TEST(WindowKeys, EachKeyEntersWhatTheBiosWouldGive) {
   for (const KeyCase& c : kKeyCases) {
     SCOPED_TRACE(c.what);
-    const KeyAction action = TranslateKeyDown(c.scancode, c.keycode, c.modifiers);
+    const Translated action = Translate(c.scancode, c.keycode, c.modifiers);
     EXPECT_EQ(static_cast<int>(action.kind), static_cast<int>(c.kind));
     if (c.kind == Kind::kStroke) {
       EXPECT_EQ(action.stroke.character, c.character);
