@@ -1,15 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/display.h"
 
-#include "platform/vga.h"
-
 namespace platform {
 namespace {
-
-std::uint32_t Rgb(const DacEntry& e) {
-  return (static_cast<std::uint32_t>(DacToByte(e.red)) << 16) |
-         (static_cast<std::uint32_t>(DacToByte(e.green)) << 8) | DacToByte(e.blue);
-}
 
 void RenderGraphics(DisplayImage& image) {
   image.width = kScreenWidth;
@@ -17,7 +10,7 @@ void RenderGraphics(DisplayImage& image) {
   image.pixels.resize(static_cast<std::size_t>(kFramebufferSize));
   std::uint32_t colours[256];
   const auto& dac = DacState();
-  for (int i = 0; i < 256; ++i) colours[i] = Rgb(dac[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 256; ++i) colours[i] = DacColour(dac[static_cast<std::size_t>(i)]);
   const std::uint8_t* fb = Framebuffer();
   for (int i = 0; i < kFramebufferSize; ++i)
     image.pixels[static_cast<std::size_t>(i)] = colours[fb[i]];
@@ -25,35 +18,18 @@ void RenderGraphics(DisplayImage& image) {
 
 // The text screen, each pixel one of `colours` (indexed by text colour number).
 template <typename Pixel>
-void DrawText(std::int64_t frame, const Pixel (&colours)[16], Pixel* pixels) {
-  const bool blink_on = (frame / 16) % 2 == 0;
-  const bool cursor_on = (frame / 8) % 2 == 0;
-  const int cursor_start = (CursorShape() >> 8) & 0x1F;
-  const int cursor_end = CursorShape() & 0x1F;
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell cell = TextAt(row, column);
-      const Pixel fg = colours[cell.attribute & 0x0F];
-      const Pixel bg = colours[(cell.attribute >> 4) & 0x07];
-      const bool hidden = (cell.attribute & 0x80) != 0 && !blink_on;
-      const bool line_graphics = cell.character >= 0xC0 && cell.character <= 0xDF;
-      const bool cursor_here =
-          cursor_on && CursorVisible() && row == CursorRow() && column == CursorColumn();
-      for (int y = 0; y < 16; ++y) {
-        const std::uint8_t bits = kFont8x16[cell.character * 16 + y];
-        Pixel* out =
-            &pixels[static_cast<std::size_t>((row * 16 + y) * kTextPixelWidth + column * 9)];
-        const bool cursor_line = cursor_here && y >= cursor_start && y <= cursor_end;
-        for (int x = 0; x < 9; ++x) {
-          bool on;
-          if (x < 8) {
-            on = (bits & (0x80 >> x)) != 0;
-          } else {
-            on = line_graphics && (bits & 0x01) != 0;
-          }
-          out[x] = (cursor_line || (on && !hidden)) ? fg : bg;
-        }
-      }
+void DrawText(const TextLooks& looks, const Pixel* colours, Pixel* pixels) {
+  for (int i = 0; i < kTextCells; ++i) {
+    const CellLook& look = looks[static_cast<std::size_t>(i)];
+    const Pixel fg = colours[look.foreground];
+    const Pixel bg = colours[look.background];
+    Pixel* cell = pixels +
+                  static_cast<std::ptrdiff_t>(i / kTextColumns * kCellHeight) * kTextPixelWidth +
+                  i % kTextColumns * kCellWidth;
+    for (int y = 0; y < kCellHeight; ++y) {
+      const std::uint16_t line = CellLine(look, y);
+      Pixel* out = cell + static_cast<std::ptrdiff_t>(y) * kTextPixelWidth;
+      for (int x = 0; x < kCellWidth; ++x) out[x] = (line >> (kCellWidth - 1 - x) & 1U) ? fg : bg;
     }
   }
 }
@@ -62,19 +38,65 @@ void RenderText(std::int64_t frame, DisplayImage& image) {
   image.width = kTextPixelWidth;
   image.height = kTextPixelHeight;
   image.pixels.assign(static_cast<std::size_t>(kTextPixelWidth * kTextPixelHeight), 0);
-  const auto& dac = DacState();
-  std::uint32_t colours[16];
-  for (std::uint8_t c = 0; c < 16; ++c) colours[c] = Rgb(dac[TextColourDacIndex(c)]);
-  DrawText(frame, colours, image.pixels.data());
+  TextLooks looks;
+  LookAtText(TextPhaseAt(frame), looks);
+  DrawText(looks, TextColours().data(), image.pixels.data());
 }
 
 }  // namespace
 
-void RenderTextColours(std::int64_t frame, std::vector<std::uint8_t>& colours) {
+std::array<std::uint32_t, 16> TextColours() {
+  std::array<std::uint32_t, 16> colours{};
+  const auto& dac = DacState();
+  for (std::uint8_t c = 0; c < 16; ++c) colours[c] = DacColour(dac[TextColourDacIndex(c)]);
+  return colours;
+}
+
+TextPhase TextPhaseAt(std::int64_t frame) {
+  return {(frame / 16) % 2 == 0, (frame / 8) % 2 == 0};
+}
+
+TextCursor CursorAt(TextPhase phase) {
+  if (!phase.cursor_on || !CursorVisible()) return {};
+  const std::uint16_t shape = CursorShape();
+  return {true, CursorRow(), CursorColumn(), (shape >> 8) & 0x1F, shape & 0x1F};
+}
+
+void LookAtText(TextPhase phase, TextLooks& looks) {
+  const TextCell* cells = TextBuffer();
+  for (int i = 0; i < kTextCells; ++i) {
+    const TextCell cell = cells[i];
+    CellLook& look = looks[static_cast<std::size_t>(i)];
+    look.character = cell.character;
+    look.foreground = cell.attribute & 0x0F;
+    look.background = (cell.attribute >> 4) & 0x07;
+    look.hidden = (cell.attribute & 0x80) != 0 && !phase.blink_on;
+    look.cursor_first = 1;
+    look.cursor_last = 0;
+  }
+  const TextCursor cursor = CursorAt(phase);
+  if (cursor.shown && cursor.row >= 0 && cursor.row < kTextRows && cursor.column >= 0 &&
+      cursor.column < kTextColumns) {
+    CellLook& look = looks[static_cast<std::size_t>(cursor.row * kTextColumns + cursor.column)];
+    look.cursor_first = static_cast<std::int8_t>(cursor.first_line);
+    look.cursor_last = static_cast<std::int8_t>(cursor.last_line);
+  }
+}
+
+std::uint16_t CellLine(const CellLook& look, int y) {
+  constexpr std::uint16_t kAll = (1U << kCellWidth) - 1;
+  if (y >= look.cursor_first && y <= look.cursor_last) return kAll;
+  if (look.hidden) return 0;
+  const unsigned bits = kFont8x16[look.character * kCellHeight + y];
+  const bool line_graphics = look.character >= 0xC0 && look.character <= 0xDF;
+  return static_cast<std::uint16_t>(bits << 1 | (line_graphics ? bits & 1U : 0U));
+}
+
+void RenderTextColours(const TextLooks& looks, std::vector<std::uint8_t>& colours) {
   colours.resize(static_cast<std::size_t>(kTextPixelWidth * kTextPixelHeight));
   static constexpr std::uint8_t kNumbers[16] = {0, 1, 2,  3,  4,  5,  6,  7,
                                                 8, 9, 10, 11, 12, 13, 14, 15};
-  DrawText(frame, kNumbers, colours.data());
+  DrawText(looks, kNumbers, colours.data());
 }
 
 void RenderDisplay(std::int64_t frame, DisplayImage& image) {

@@ -16,8 +16,6 @@ constexpr std::size_t kMostRects = 8;
 constexpr std::size_t kMostPieces = 64;
 // The graphics mode's tiles; the text mode's are its cells.
 constexpr int kGraphicsTile = 8;
-constexpr int kCellWidth = 9;
-constexpr int kCellHeight = 16;
 
 // A piece of the changes, in tiles: [x0, x1) x [y0, y1).
 struct Box {
@@ -60,13 +58,6 @@ void Join(Pieces& pieces) {
 
 bool Empty(const TileChanges::Bounds& b) {
   return b.x0 >= b.x1;
-}
-
-// A DAC entry's colour as the display shows it.
-std::uint32_t Colour(const platform::DacEntry& e) {
-  return static_cast<std::uint32_t>(platform::DacToByte(e.red)) << 16 |
-         static_cast<std::uint32_t>(platform::DacToByte(e.green)) << 8 |
-         platform::DacToByte(e.blue);
 }
 
 // The DAC entries a row of the framebuffer uses.
@@ -115,24 +106,19 @@ void Widen(TileChanges::Bounds& b, int y, int x0, int x1) {
 
 // Draws a text cell as it looks into the picture, marking the pixels whose colour changed (the
 // cell is its tile).
-void DrawCell(int index, const CellLook& look, std::uint32_t* image, TileChanges& changes) {
-  const int x0 = index % platform::kTextColumns * kCellWidth;
-  const int y0 = index / platform::kTextColumns * kCellHeight;
-  const bool line_graphics = look.cell.character >= 0xC0 && look.cell.character <= 0xDF;
+void DrawCell(int index, const DrawnCell& cell, std::uint32_t* image, TileChanges& changes) {
+  const int x0 = index % platform::kTextColumns * platform::kCellWidth;
+  const int y0 = index / platform::kTextColumns * platform::kCellHeight;
   TileChanges::Bounds& tile = changes.tiles[static_cast<std::size_t>(index)];
-  for (int y = 0; y < kCellHeight; ++y) {
-    const unsigned bits = platform::kFont8x16[look.cell.character * 16 + y];
-    // The ninth column repeats the eighth for the line-drawing characters.
-    const unsigned columns = bits << 1 | (line_graphics ? bits & 1U : 0U);
-    const bool cursor_line = y >= look.cursor_first && y <= look.cursor_last;
+  for (int y = 0; y < platform::kCellHeight; ++y) {
+    const unsigned line = platform::CellLine(cell.look, y);
     std::uint32_t* out =
         image + static_cast<std::ptrdiff_t>(y0 + y) * platform::kTextPixelWidth + x0;
     int first = -1;
     int last = -1;
-    for (int x = 0; x < kCellWidth; ++x) {
-      const bool on = (columns >> (kCellWidth - 1 - x) & 1U) != 0;
-      const std::uint32_t colour =
-          cursor_line || (on && !look.hidden) ? look.foreground : look.background;
+    for (int x = 0; x < platform::kCellWidth; ++x) {
+      const bool on = (line >> (platform::kCellWidth - 1 - x) & 1U) != 0;
+      const std::uint32_t colour = on ? cell.foreground : cell.background;
       if (colour != out[x]) {
         out[x] = colour;
         if (first < 0) first = x;
@@ -286,7 +272,7 @@ void UpdateGraphicsPicture(GraphicsPicture& picture, TileChanges& changes) {
     for (std::size_t i = 0; i < dac.size(); ++i) {
       if (picture.valid && picture.dac[i] == dac[i]) continue;
       picture.dac[i] = dac[i];
-      const std::uint32_t colour = Colour(dac[i]);
+      const std::uint32_t colour = platform::DacColour(dac[i]);
       if (colour != picture.colours[i]) {
         picture.colours[i] = colour;
         changed_colours[i >> 6] |= std::uint64_t{1} << (i & 63);
@@ -329,29 +315,23 @@ void UpdateGraphicsPicture(GraphicsPicture& picture, TileChanges& changes) {
 }
 
 void UpdateTextPicture(std::int64_t frame, TextPicture& picture, TileChanges& changes) {
-  ResetChanges(changes, platform::kTextPixelWidth, platform::kTextPixelHeight, kCellWidth,
-               kCellHeight);
+  ResetChanges(changes, platform::kTextPixelWidth, platform::kTextPixelHeight, platform::kCellWidth,
+               platform::kCellHeight);
   const platform::TextCell* text = platform::TextBuffer();
-  std::array<std::uint32_t, 16> colours{};
-  for (std::uint8_t c = 0; c < 16; ++c)
-    colours[c] = Colour(platform::DacState()[platform::TextColourDacIndex(c)]);
-  // The blink and the cursor's phases (1/32 and 1/16 of the frame rate).
-  const bool blink_on = (frame / 16) % 2 == 0;
-  const bool cursor_shown = platform::CursorVisible() && (frame / 8) % 2 == 0;
-  const int cursor_cell =
-      cursor_shown ? platform::CursorRow() * platform::kTextColumns + platform::CursorColumn() : -1;
-  const std::uint16_t shape = platform::CursorShape();
+  const std::array<std::uint32_t, 16> colours = platform::TextColours();
+  const platform::TextPhase phase = platform::TextPhaseAt(frame);
+  const platform::TextCursor cursor = platform::CursorAt(phase);
   const bool whole = !picture.valid;
+  // A still screen costs one comparison of the text buffer.
   if (!whole && std::equal(picture.text.begin(), picture.text.end(), text) &&
-      picture.colours == colours && picture.cursor_cell == cursor_cell &&
-      picture.cursor_shape == shape && picture.blink_on == blink_on) {
+      picture.colours == colours && picture.cursor == cursor &&
+      picture.phase.blink_on == phase.blink_on) {
     return;
   }
   std::copy(text, text + picture.text.size(), picture.text.begin());
   picture.colours = colours;
-  picture.blink_on = blink_on;
-  picture.cursor_cell = cursor_cell;
-  picture.cursor_shape = shape;
+  picture.phase = phase;
+  picture.cursor = cursor;
   if (whole) {
     picture.valid = true;
     picture.image.width = platform::kTextPixelWidth;
@@ -359,21 +339,15 @@ void UpdateTextPicture(std::int64_t frame, TextPicture& picture, TileChanges& ch
     picture.image.pixels.assign(
         static_cast<std::size_t>(platform::kTextPixelWidth * platform::kTextPixelHeight), 0);
   }
-  for (int i = 0; i < platform::kTextColumns * platform::kTextRows; ++i) {
-    const platform::TextCell cell = text[i];
-    CellLook look;
-    look.cell = cell;
-    look.foreground = colours[cell.attribute & 0x0F];
-    look.background = colours[(cell.attribute >> 4) & 0x07];
-    look.hidden = (cell.attribute & 0x80) != 0 && !blink_on;
-    if (i == cursor_cell) {
-      look.cursor_first = static_cast<std::int8_t>((shape >> 8) & 0x1F);
-      look.cursor_last = static_cast<std::int8_t>(shape & 0x1F);
-    }
-    CellLook& drawn = picture.looks[static_cast<std::size_t>(i)];
-    if (!whole && look == drawn) continue;
-    drawn = look;
-    DrawCell(i, look, picture.image.pixels.data(), changes);
+  platform::TextLooks looks;
+  platform::LookAtText(phase, looks);
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    const platform::CellLook& look = looks[i];
+    const DrawnCell cell{look, colours[look.foreground], colours[look.background]};
+    DrawnCell& drawn = picture.drawn[i];
+    if (!whole && cell == drawn) continue;
+    drawn = cell;
+    DrawCell(static_cast<int>(i), cell, picture.image.pixels.data(), changes);
   }
   // Drawn whole, every cell counts as changed, whatever its pixels were.
   if (whole) MarkEverything(changes);

@@ -62,29 +62,24 @@ struct GraphicsPicture {
 // marks in `changes` (reset first, 8 x 8 tiles) the pixels whose colour changed.
 void UpdateGraphicsPicture(GraphicsPicture& picture, TileChanges& changes);
 
-// How a text cell looks: its character and attribute, its two colours, whether blinking hides
-// it, and the cursor's lines in it (none when first > last).
-struct CellLook {
-  platform::TextCell cell;
+// A text cell as the picture shows it: its look and the colours it was drawn in.
+struct DrawnCell {
+  platform::CellLook look;
   std::uint32_t foreground = 0;
   std::uint32_t background = 0;
-  bool hidden = false;
-  std::int8_t cursor_first = 1;
-  std::int8_t cursor_last = 0;
-  bool operator==(const CellLook&) const = default;
+  bool operator==(const DrawnCell&) const = default;
 };
 
-// The text mode's picture as shown (720 x 400, as RenderDisplay draws it), the look of each cell
-// in it, and what the looks were made of.
+// The text mode's picture as shown (720 x 400, as RenderDisplay draws it), each cell as it was
+// drawn, and what the cells were made of.
 struct TextPicture {
   bool valid = false;
   platform::DisplayImage image;
-  std::array<CellLook, platform::kTextColumns * platform::kTextRows> looks{};
-  std::array<platform::TextCell, platform::kTextColumns * platform::kTextRows> text{};
+  std::array<DrawnCell, platform::kTextCells> drawn{};
+  std::array<platform::TextCell, platform::kTextCells> text{};
   std::array<std::uint32_t, 16> colours{};
-  bool blink_on = false;
-  int cursor_cell = -1;
-  std::uint16_t cursor_shape = 0;
+  platform::TextPhase phase;
+  platform::TextCursor cursor;
 };
 
 // Brings `picture` up to the text buffer, the DAC and the cursor as frame `frame` shows them

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/headless/video_frames.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/display.h"
@@ -11,12 +12,6 @@ namespace {
 
 constexpr std::size_t kLumaBytes = kVideoWidth * kVideoHeight;
 constexpr std::size_t kChromaBytes = kLumaBytes / 4;
-
-std::uint32_t Shown(const platform::DacEntry& e) {
-  return static_cast<std::uint32_t>(platform::DacToByte(e.red)) << 16 |
-         static_cast<std::uint32_t>(platform::DacToByte(e.green)) << 8 |
-         platform::DacToByte(e.blue);
-}
 
 // BT.601 in the limited range, 8-bit integer form.
 struct Yuv {
@@ -38,49 +33,32 @@ Yuv ToYuv(const std::array<std::uint32_t, 256>& palette) {
   return out;
 }
 
-// What the text screen is drawn from at frame n: the cells, the cursor and the phases of
-// blinking text (frame / 16) and of the cursor (frame / 8). The colours are apart: they change
-// (a fade, a colour cycle) where the cells do not.
-void TextState(std::int64_t frame, std::vector<std::uint8_t>& state) {
-  state.clear();
-  const platform::TextCell* cells = platform::TextBuffer();
-  for (int i = 0; i < platform::kTextRows * platform::kTextColumns; ++i) {
-    state.push_back(cells[i].character);
-    state.push_back(cells[i].attribute);
-  }
-  const int numbers[] = {platform::CursorRow(), platform::CursorColumn(), platform::CursorShape(),
-                         platform::CursorVisible() ? 1 : 0, static_cast<int>(frame / 8 % 4)};
-  for (const int n : numbers) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      state.push_back(static_cast<std::uint8_t>(n >> shift));
-    }
-  }
-}
-
 }  // namespace
 
 void CaptureIndexedFrame(std::int64_t frame, IndexedFrame& out) {
-  const auto& dac = platform::DacState();
   out.palette.fill(0);
   if (platform::VideoMode() == platform::kGraphicsMode) {
     out.width = platform::kScreenWidth;
     out.height = platform::kScreenHeight;
-    for (std::size_t i = 0; i < 256; ++i) out.palette[i] = Shown(dac[i]);
+    const auto& dac = platform::DacState();
+    for (std::size_t i = 0; i < 256; ++i) out.palette[i] = platform::DacColour(dac[i]);
     const std::uint8_t* fb = platform::Framebuffer();
     out.indices.assign(fb, fb + platform::kFramebufferSize);
-    out.text_state.clear();
+    out.text = false;
     return;
   }
-  for (std::uint8_t c = 0; c < 16; ++c) {
-    out.palette[c] = Shown(dac[platform::TextColourDacIndex(c)]);
-  }
-  std::vector<std::uint8_t> state;
-  TextState(frame, state);
-  if (out.width == platform::kTextPixelWidth && state == out.text_state) return;
-  out.text_state = std::move(state);
+  const std::array<std::uint32_t, 16> colours = platform::TextColours();
+  std::copy(colours.begin(), colours.end(), out.palette.begin());
+  // The colours are apart from the looks: they change (a fade, a colour cycle) where the cells
+  // do not.
+  platform::TextLooks looks;
+  platform::LookAtText(platform::TextPhaseAt(frame), looks);
+  if (out.text && out.width == platform::kTextPixelWidth && looks == out.looks) return;
+  out.text = true;
+  out.looks = looks;
   out.width = platform::kTextPixelWidth;
   out.height = platform::kTextPixelHeight;
-  platform::RenderTextColours(frame, out.indices);
+  platform::RenderTextColours(out.looks, out.indices);
 }
 
 void EnlargeToYuv(const IndexedFrame& frame, const IndexedFrame* before, Enlargement& kept,

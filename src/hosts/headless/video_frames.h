@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/display.h"
+
 namespace hosts::headless {
 
 inline constexpr int kVideoWidth = 640;
@@ -20,9 +22,10 @@ struct IndexedFrame {
   int height = 0;
   std::vector<std::uint8_t> indices;         // width x height, row by row
   std::array<std::uint32_t, 256> palette{};  // 0xRRGGBB
-  // In text mode, what the screen is drawn from (the cells, the cursor, the blink phases):
-  // the same state draws the same screen, which is then not drawn again.
-  std::vector<std::uint8_t> text_state;
+  // In text mode, how each cell looks: the same looks draw the same screen, which is then not
+  // drawn again.
+  bool text = false;
+  platform::TextLooks looks{};
 };
 
 // What the enlargement keeps between frames: each source row's share of the chroma.

@@ -118,12 +118,6 @@ Costs& Running() {
 
 // --- Drawing -----------------------------------------------------------------------------------
 
-std::uint32_t Rgb(const platform::DacEntry& e) {
-  return static_cast<std::uint32_t>(platform::DacToByte(e.red)) << 16 |
-         static_cast<std::uint32_t>(platform::DacToByte(e.green)) << 8 |
-         platform::DacToByte(e.blue);
-}
-
 void Layout() {
   host.size = ReadTerminalSize();
   ResizeScreen(host.size.columns, host.size.rows, host.caps.colours);
@@ -134,29 +128,25 @@ void Layout() {
 void DrawText(std::int64_t frame) {
   const int top = std::max(0, (ScreenRows() - platform::kTextRows) / 2);
   const int left = std::max(0, (ScreenColumns() - platform::kTextColumns) / 2);
-  const auto& dac = platform::DacState();
-  std::uint32_t colours[16];
-  for (std::uint8_t c = 0; c < 16; ++c) colours[c] = Rgb(dac[platform::TextColourDacIndex(c)]);
-  // Blinking characters show for 16 frames of 32, the cursor for 8 of 16.
-  const bool blink_on = (frame / 16) % 2 == 0;
-  const bool cursor_on = (frame / 8) % 2 == 0;
-  for (int row = 0; row < platform::kTextRows; ++row) {
-    for (int column = 0; column < platform::kTextColumns; ++column) {
-      const platform::TextCell text = platform::TextAt(row, column);
-      Cell cell;
-      const bool hidden = (text.attribute & 0x80) != 0 && !blink_on;
-      cell.character = hidden ? U' ' : platform::Cp437ToUnicode(text.character);
-      cell.foreground = colours[text.attribute & 0x0F];
-      cell.background = colours[(text.attribute >> 4) & 0x07];
-      Want(top + row, left + column, cell);
-    }
+  const std::array<std::uint32_t, 16> colours = platform::TextColours();
+  const platform::TextPhase phase = platform::TextPhaseAt(frame);
+  platform::TextLooks looks;
+  platform::LookAtText(phase, looks);
+  for (int i = 0; i < platform::kTextCells; ++i) {
+    const platform::CellLook& look = looks[static_cast<std::size_t>(i)];
+    Cell cell;
+    cell.character = look.hidden ? U' ' : platform::Cp437ToUnicode(look.character);
+    cell.foreground = colours[look.foreground];
+    cell.background = colours[look.background];
+    Want(top + i / platform::kTextColumns, left + i % platform::kTextColumns, cell);
   }
+  // The terminal's own cursor stands for the text mode's; it keeps its place and shape while
+  // it is off.
   CursorState cursor;
-  cursor.visible = platform::CursorVisible() && cursor_on &&
-                   top + platform::CursorRow() < ScreenRows() &&
-                   left + platform::CursorColumn() < ScreenColumns();
   cursor.row = top + platform::CursorRow();
   cursor.column = left + platform::CursorColumn();
+  cursor.visible = platform::CursorAt(phase).shown && cursor.row < ScreenRows() &&
+                   cursor.column < ScreenColumns();
   const int first_line = (platform::CursorShape() >> 8) & 0x1F;
   const int last_line = platform::CursorShape() & 0x1F;
   cursor.block = last_line - first_line + 1 > kUnderlineLines;

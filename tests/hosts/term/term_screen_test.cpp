@@ -60,10 +60,7 @@ TEST(TermScreen, ThePcsTextColoursAreTheTerminals16) {
   constexpr int kTerminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (std::uint8_t c = 0; c < 16; ++c) {
     const platform::DacEntry e = platform::DefaultTextDac(platform::TextColourDacIndex(c));
-    const std::uint32_t rgb = static_cast<std::uint32_t>(platform::DacToByte(e.red)) << 16 |
-                              static_cast<std::uint32_t>(platform::DacToByte(e.green)) << 8 |
-                              platform::DacToByte(e.blue);
-    EXPECT_EQ(Nearest16(rgb), kTerminalColour[c]) << "text colour " << int(c);
+    EXPECT_EQ(Nearest16(platform::DacColour(e)), kTerminalColour[c]) << "text colour " << int(c);
   }
 }
 

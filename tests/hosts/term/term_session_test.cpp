@@ -29,15 +29,10 @@ using namespace vorn_test;
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
-std::uint32_t Rgb(const platform::DacEntry& e) {
-  return static_cast<std::uint32_t>(platform::DacToByte(e.red)) << 16 |
-         static_cast<std::uint32_t>(platform::DacToByte(e.green)) << 8 |
-         platform::DacToByte(e.blue);
-}
-
 // The colour the text mode shows for text colour c with the default DAC.
 std::uint32_t TextColour(int c) {
-  return Rgb(platform::DefaultTextDac(platform::TextColourDacIndex(static_cast<std::uint8_t>(c))));
+  return platform::DacColour(
+      platform::DefaultTextDac(platform::TextColourDacIndex(static_cast<std::uint8_t>(c))));
 }
 
 // vorn-term run from a shell in a pane: the shell prints a mark, keeps `stty -a` from before and
@@ -160,16 +155,16 @@ std::string FirstScreenRun(const std::string& name) {
 // mode on): its default, and every value written to it.
 std::map<int, std::set<std::uint32_t>> EndScreenColours() {
   std::map<int, std::set<std::uint32_t>> colours;
-  for (int i = 0; i < 256; ++i) colours[i].insert(Rgb(platform::DefaultTextDac(i)));
+  for (int i = 0; i < 256; ++i) colours[i].insert(platform::DacColour(platform::DefaultTextDac(i)));
   for (const JsonObject& event : ReadTrace(TracePath())) {
     const std::string ev = event.at("ev").text;
     if (ev == "mode" && event.at("mode").Int() == 19) colours.clear();
     if (ev == "mode" && event.at("mode").Int() == 3) {
-      for (int i = 0; i < 256; ++i) colours[i] = {Rgb(platform::DefaultTextDac(i))};
+      for (int i = 0; i < 256; ++i) colours[i] = {platform::DacColour(platform::DefaultTextDac(i))};
     }
     if (ev == "dac") {
       const auto& rgb = event.at("rgb").array;
-      colours[static_cast<int>(event.at("i").Int())].insert(Rgb(
+      colours[static_cast<int>(event.at("i").Int())].insert(platform::DacColour(
           platform::DacEntry{static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                              static_cast<std::uint8_t>(rgb[2])}));
     }
