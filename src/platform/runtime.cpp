@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -37,6 +38,12 @@ void OnProgramEnd(void (*hook)()) {
 
 EndReason LastEndReason() {
   return last_end_reason;
+}
+
+void PowerOn(std::vector<std::string> data_folders) {
+  SetDataDirectories(std::move(data_folders));
+  ResetVga();
+  ResetKeyboard();
 }
 
 int RunProgram(void (*program)()) {

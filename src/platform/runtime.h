@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,10 @@ struct ProgramExit {
 };
 
 [[noreturn]] void EndProgram(int code, EndReason reason = EndReason::kExit);
+
+// Puts the machine as it is at power-on (VGA and keyboard reset), its data files looked for in
+// `data_folders` in order. Every host does this before RunProgram.
+void PowerOn(std::vector<std::string> data_folders);
 
 // Runs the program from the power-on state; returns its exit code. Honours a pending
 // Ctrl-Break when the program returns normally (the console output is closed then).

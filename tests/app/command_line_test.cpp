@@ -170,6 +170,43 @@ INSTANTIATE_TEST_SUITE_P(
              kNoTerminal},
         Case{{"--six", "--vol", "0"}, 1, "err", kNoTerminal}));
 
+// What a refusal repeats of the command line is escaped alike in every program: a control byte
+// (here ESC, which would start a terminal's escape sequence) is written out as \xNN, and standard
+// error holds no byte that could steer the terminal.
+TEST(CommandLine, EveryProgramEchoesAControlByteEscaped) {
+  const std::string path = "/no\x1b[31mpe";
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {VORN_CAPTURE, {"--data-dir", path}, "vorn-capture: --data-dir: '/no\\x1B[31mpe' is not"},
+      {VORN_LOADER, {"--data-dir", path}, "vorn-loader: --data-dir: '/no\\x1B[31mpe' is not"},
+      {VORN_TERM, {"--data-dir", path}, "vorn-term: --data-dir: '/no\\x1B[31mpe' is not"},
+      {VORN_CAPTURE,
+       {"--keys", "", "--trace", path + "/t"},
+       "vorn-capture: --trace: cannot write '/no\\x1B[31mpe/t'"},
+      {VORN_LOADER,
+       {"--trace", path + "/t"},
+       "vorn-loader: --trace: cannot write '/no\\x1B[31mpe/t'"},
+      {VORN_TERM, {"--trace", path + "/t"}, "vorn-term: --trace: cannot write '/no\\x1B[31mpe/t'"},
+      {VORN_LOADER,
+       {"--frame-log", path + "/log"},
+       "vorn-loader: --frame-log: cannot write '/no\\x1B[31mpe/log'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {c.program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto result = RunProcess(argv, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err.rfind(c.says, 0), 0U) << result.err;
+    for (const char ch : result.err) {
+      EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << result.err;
+    }
+  }
+}
+
 // The devices are listed without a window: SDL's dummy output has one.
 TEST(LoaderCommandLine, ListsTheAudioDevicesWithoutAWindow) {
   const auto result = RunProcess({VORN_LOADER, "--list-audio-devices"},

@@ -16,6 +16,8 @@
 #include "hosts/common/command_line.h"
 #include "hosts/common/data_folders.h"
 #include "hosts/common/echo.h"
+#include "hosts/common/show_options.h"
+#include "hosts/common/signals.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/output_files.h"
@@ -91,14 +93,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   CaptureCommand command;
   CaptureOptions& options = command.options;
   bool have_frames = false;
-  auto folder = [&command](const char* value) {
-    struct stat st {};
-    if (::stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return "'" + EchoPath(value) + "' is not a folder";
-    }
-    command.dir = value;
-    return std::string();
-  };
+  const OptionAction folder = SetFolder(command.dir);
   auto keys = [&options](const char* value) {
     KeyScriptResult script = ParseKeyScript(value);
     if (!script.error.empty()) return script.error;
@@ -203,7 +198,7 @@ int RunCapture(CaptureCommand command, void (*program)()) {
     return RefuseCapture(why);
   }
   // From here a signal ends the run at its first wait, with the outputs completed or removed.
-  CatchSignals();
+  hosts::CatchSignals();
   const auto refuse = [](const std::string& option, const std::string& path) {
     const int error = errno;
     platform::CloseTrace();
@@ -230,12 +225,10 @@ int RunCapture(CaptureCommand command, void (*program)()) {
   // The run's current folder is --dir, and only there are the data files looked for then;
   // without it, the run is the same wherever it is started from: the folders that come with
   // the executable, or the one VORN_DATA_DIR names.
-  platform::SetDataDirectories(!command.dir.empty()
-                                   ? std::vector<std::string>{command.dir}
-                                   : DataFolders("", InstalledIn::kBin, /*current_folder=*/false));
+  platform::PowerOn(!command.dir.empty()
+                        ? std::vector<std::string>{command.dir}
+                        : DataFolders("", InstalledIn::kBin, /*current_folder=*/false));
   platform::SetMemoryBudget(command.memory);
-  platform::ResetVga();
-  platform::ResetKeyboard();
   Configure(options);
   return RunExitCode(platform::RunProgram(program));
 }

@@ -28,13 +28,6 @@ bool StartTrace(const std::string& path);
 // The run's exit code: the program's, or 74 when an output could not be written.
 int RunExitCode(int program_exit_code);
 
-// SIGINT, SIGTERM and SIGHUP end a run at the next wait, with exit code 128 + the signal and
-// the summary written; SIGPIPE is ignored (a write to a closed pipe fails instead).
-void CatchSignals();
-int PendingSignal();
-// How many of those signals have arrived so far.
-int SignalsCaught();
-
 // The retraces begun so far (for the summary).
 std::int64_t RetracesSoFar();
 

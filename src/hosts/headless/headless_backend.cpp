@@ -7,14 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "hosts/common/command_line.h"
 #include "hosts/common/png_writer.h"
+#include "hosts/common/signals.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/output_files.h"
@@ -44,12 +43,12 @@ struct Headless {
 
 Headless state;
 OutputFile trace_output;
-volatile std::sig_atomic_t pending_signal = 0;
-volatile std::sig_atomic_t signals_caught = 0;
 
-void OnSignal(int signal) {
-  pending_signal = signal;
-  signals_caught = signals_caught + 1;
+// SIGINT, SIGTERM and SIGHUP end a run at the next wait, with exit code 128 + the signal and the
+// summary written.
+int PendingSignal() {
+  if (const int signal = EndingSignal()) return signal;
+  return TakeInterrupt() ? SIGINT : 0;
 }
 
 bool FrameWanted(std::int64_t frame) {
@@ -247,24 +246,6 @@ void WriteSummary(int program_exit_code) {
 }
 
 }  // namespace
-
-int PendingSignal() {
-  return pending_signal;
-}
-
-int SignalsCaught() {
-  return signals_caught;
-}
-
-void CatchSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-  // A pipe whose reader has gone (the encoder, standard output) is a failed write, reported as
-  // such, not the end of the program.
-  hosts::IgnoreBrokenPipes();
-}
 
 void Configure(const CaptureOptions& options) {
   state = Headless{};

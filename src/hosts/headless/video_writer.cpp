@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/signals.h"
 #include "hosts/headless/avi_stream.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"

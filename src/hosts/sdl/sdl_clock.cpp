@@ -4,9 +4,7 @@
 // events are taken and each frame that begins is shown at the first wake within it.
 #include "hosts/sdl/sdl_clock.h"
 
-#include <sys/prctl.h>
-#include <time.h>
-
+#include "hosts/common/real_clock.h"
 #include "hosts/sdl/sdl_events.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl_audio/sdl_audio.h"
@@ -21,49 +19,25 @@ constexpr platform::Ticks kErrorShownFor = 10 * platform::kTicksPerSecond;
 // While the clock is held (the window's pause), the window's events are looked at this often.
 constexpr platform::Ticks kHeldLook = 20 * platform::kTicksPerMs;
 
-timespec start{};
 // The time the clock stood still in holds that have ended, and when the hold that stands began
-// (on the monotonic clock since the start; negative when none stands).
+// (on the real clock; negative when none stands).
 platform::Ticks held_for = 0;
 platform::Ticks held_since = -1;
-
-platform::Ticks Since(const timespec& then, const timespec& now) {
-  return static_cast<platform::Ticks>(now.tv_sec - then.tv_sec) * platform::kTicksPerSecond +
-         (static_cast<platform::Ticks>(now.tv_nsec) - then.tv_nsec);
-}
-
-// The monotonic clock since the start, holds included.
-platform::Ticks RealNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return Since(start, now);
-}
 
 // The program's time at a real time: the holds are left out.
 platform::Ticks ProgramTime(platform::Ticks real) {
   return (held_since >= 0 ? held_since : real) - held_for;
 }
 
-// Sleeps until the monotonic clock stands at t since the start; a signal ends the sleep early.
-void SleepToReal(platform::Ticks t) {
-  const platform::Ticks at = static_cast<platform::Ticks>(start.tv_nsec) + t;
-  timespec due{};
-  due.tv_sec = start.tv_sec + static_cast<time_t>(at / platform::kTicksPerSecond);
-  due.tv_nsec = static_cast<long>(at % platform::kTicksPerSecond);
-  ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-}
-
 // Sleeps until the program's time is t.
 void SleepTo(platform::Ticks t) {
-  SleepToReal(t + held_for);
+  SleepUntilReal(t + held_for);
 }
 
 }  // namespace
 
 void StartClock() {
-  // Wake-ups within 10 us of their time: a retrace is on for 64 us.
-  ::prctl(PR_SET_TIMERSLACK, 10'000UL, 0UL, 0UL, 0UL);
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  StartRealClock();
   held_for = 0;
   held_since = -1;
 }
@@ -78,22 +52,18 @@ void HoldClock(bool hold) {
   }
 }
 
-std::int64_t ClockOrigin() {
-  return static_cast<std::int64_t>(start.tv_sec) * platform::kTicksPerSecond + start.tv_nsec;
-}
-
 }  // namespace hosts::sdl
 
 namespace platform::backend {
 
 Ticks Now() {
-  return hosts::sdl::ProgramTime(hosts::sdl::RealNow());
+  return hosts::sdl::ProgramTime(hosts::RealNow());
 }
 
 void SleepUntil(Ticks t, bool wake_on_key) {
   const std::uint64_t keys = KeysEntered();
   for (;;) {
-    const Ticks real = hosts::sdl::RealNow();
+    const Ticks real = hosts::RealNow();
     const Ticks now = hosts::sdl::ProgramTime(real);
     // The frame first (its present is due at its start), then the window's events (by the real
     // clock: a hold may begin or end there) and the sound.
@@ -102,7 +72,7 @@ void SleepUntil(Ticks t, bool wake_on_key) {
     hosts::sdl_audio::CatchUpUnheardSound();
     // Held, the program waits on, whatever it waits for; the window still answers.
     if (hosts::sdl::held_since >= 0) {
-      hosts::sdl::SleepToReal(hosts::sdl::RealNow() + hosts::sdl::kHeldLook);
+      hosts::SleepUntilReal(hosts::RealNow() + hosts::sdl::kHeldLook);
       continue;
     }
     // A close asked for while a run-time error report stands ends its wait as a key does.

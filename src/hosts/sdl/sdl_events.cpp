@@ -6,9 +6,9 @@
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdio>
 
+#include "hosts/common/signals.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_display_server.h"
 #include "hosts/sdl/sdl_keys.h"
@@ -26,10 +26,6 @@ namespace {
 // calls on the display server's connection, and the program wakes at least once a frame). A key
 // is thus seen within 30 ms of its press.
 constexpr platform::Ticks kEventInterval = 25 * platform::kTicksPerMs;
-
-// Raised by the signal handlers, looked at by the next look at the events.
-volatile std::sig_atomic_t interrupt_signalled = 0;
-volatile std::sig_atomic_t ending_signal = 0;
 
 // What a text event that follows a key press belongs to.
 enum class TextFor {
@@ -64,14 +60,6 @@ void SetPaused(bool paused) {
 void Break() {
   SetPaused(false);
   platform::PressCtrlBreak();
-}
-
-void OnSignal(int signal) {
-  if (signal == SIGINT) {
-    interrupt_signalled = 1;
-  } else {
-    ending_signal = signal;
-  }
 }
 
 // A key of the PC keyboard, for the program; while the window is paused, only a Ctrl-Break
@@ -166,14 +154,10 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
 }  // namespace
 
 void Pump(platform::Ticks now) {
-  if (ending_signal != 0) {
-    const int signal = ending_signal;
+  if (const int signal = EndingSignal()) {
     platform::EndProgram(128 + signal, platform::EndReason::kSignal);
   }
-  if (interrupt_signalled != 0) {
-    interrupt_signalled = 0;
-    Break();
-  }
+  if (TakeInterrupt()) Break();
   if (DisplayConnectionLost()) DisplayLost();
   if (now - state.seen_at < kEventInterval) return;
   state.seen_at = now;
@@ -205,14 +189,6 @@ void Pump(platform::Ticks now) {
         break;
     }
   }
-}
-
-void CatchSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a signal ends the sleep at once
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 void SetCloseEndsProgram(bool ends) {

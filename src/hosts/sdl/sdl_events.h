@@ -7,13 +7,10 @@
 
 namespace hosts::sdl {
 
-// SIGINT counts as Ctrl-Break; SIGTERM and SIGHUP end the program at once with 128 + the signal.
-// The handlers only raise flags that the next look at the events takes.
-void CatchSignals();
-
-// Takes what happened since the last look: signals, then the window's events (looked at no more
-// often than every other frame). `now` is the window's own clock, which runs on while the
-// program's is held.
+// Takes what happened since the last look: the signals (hosts/common/signals.h: SIGINT counts as
+// Ctrl-Break, SIGTERM and SIGHUP end the program at once with 128 + the signal), then the
+// window's events (looked at no more often than every other frame). `now` is the window's own
+// clock, which runs on while the program's is held.
 void Pump(platform::Ticks now);
 
 // Whether closing the window ends the program at once (255), as it does but while a run-time

@@ -4,13 +4,6 @@
 
 namespace hosts::sdl {
 
-// Opens the window (SDL's video and events only) and starts the clock. Without a display,
-// writes one line saying so to standard error and returns false.
-bool OpenWindow();
-
-// SIGINT counts as Ctrl-Break; SIGTERM and SIGHUP end the program at once with 128 + the signal.
-void CatchSignals();
-
 // Opens the window and runs the program in it; returns the exit code (1 without a display).
 int LoaderMain(void (*program)());
 // The same after vorn-loader's command line (sdl_options.h); returns at once with 0 after

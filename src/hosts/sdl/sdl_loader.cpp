@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// vorn-loader's start: its command line, the window, the sound, the data folders and the
-// machine at power-on.
-#include <cstdio>
-
+// vorn-loader's start: its command line, the sound, the window, and the show in it.
 #include "hosts/common/command_line.h"
-#include "hosts/common/data_folders.h"
+#include "hosts/common/echo.h"
+#include "hosts/common/show_start.h"
+#include "hosts/common/signals.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_options.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl_audio/sdl_audio.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/runtime.h"
-#include "platform/trace.h"
-#include "platform/vga.h"
 
 namespace hosts::sdl {
 
@@ -28,29 +23,21 @@ int LoaderMain(int argc, char** argv, void (*program)()) {
   IgnoreBrokenPipes();
   LoaderOptions options;
   if (const int code = ReadLoaderOptions(argc, argv, options); code >= 0) return code;
-  sdl_audio::KeepLibrariesQuiet();
-  if (options.list_audio_devices) return sdl_audio::ListAudioDevices();
-  sdl_audio::ChooseSound({options.audio_device, options.volume, options.muted});
+  const ShowChoices& show = options.show;
+  if (const int code = sdl_audio::StartSound(show.sound, show.list_audio_devices); code >= 0) {
+    return code;
+  }
   ChooseWindow(options.window_width, options.window_height, options.fullscreen);
   if (!SetWindowSettings(options.window)) {
-    return Refuse("--frame-log: cannot write '" + options.window.frame_log + "'");
+    return Refuse("--frame-log: cannot write '" + EchoPath(options.window.frame_log) + "'");
   }
-  if (!options.trace_path.empty() && !platform::OpenTrace(options.trace_path)) {
-    return Refuse("--trace: cannot write '" + options.trace_path + "'");
-  }
-  // The signals are caught before the window opens: one that comes while it opens is taken at
-  // the first look at the window's events.
-  CatchSignals();
-  if (!OpenWindow()) return 1;
-  platform::SetDataDirectories(DataFolders(options.data_dir, InstalledIn::kGames));
-  platform::ResetVga();
-  platform::ResetKeyboard();
-  const int code = platform::RunProgram(program);
-  if (!platform::CloseTrace()) {
-    std::fprintf(stderr, "%s: --trace: cannot write all of '%s'\n", ProgramName(),
-                 options.trace_path.c_str());
-  }
-  return code;
+  return RunShow(show, [program] {
+    // The signals are caught before the window opens: one that comes while it opens is taken
+    // at the first look at the window's events.
+    CatchSignals();
+    if (!OpenWindow()) return 1;
+    return platform::RunProgram(program);
+  });
 }
 
 }  // namespace hosts::sdl

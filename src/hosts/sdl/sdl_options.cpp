@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl/sdl_options.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/command_line.h"
 
@@ -69,56 +68,43 @@ std::string TakeDrawing(const char* value, LoaderOptions& options) {
 
 int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
   int scale = 0;
-  const hosts::OptionAction window_scale = [&scale, &options](const char* value) {
-    std::string why = hosts::SetWholeNumber(scale, 1, kLargestScale)(value);
+  const OptionAction window_scale = [&scale, &options](const char* value) {
+    std::string why = SetWholeNumber(scale, 1, kLargestScale)(value);
     if (why.empty()) {
       options.window_width = scale * kMinimumWidth;
       options.window_height = scale * kMinimumHeight;
     }
     return why;
   };
-  const hosts::OptionAction data_dir = [&options](const char* value) {
-    struct stat st {};
-    if (::stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return "'" + std::string(value) + "' is not a folder";
-    }
-    options.data_dir = value;
-    return std::string();
+  std::vector<Option> rows = {
+      {"fullscreen", nullptr, "start fullscreen (Alt+Enter goes back to the window)",
+       SetSwitch(options.fullscreen)},
+      {"window", "WxH", "the window's size when it opens (default 960x720)",
+       [&options](const char* value) { return TakeWindowSize(value, options); }},
+      {"scale", "N", "the window at N times 320x240 (1 to 16; default 3)", window_scale},
   };
-  const hosts::CommandLine line{
+  AddShowOptions(rows, options.show, "start muted (Ctrl+F8 unmutes)");
+  rows.insert(rows.end(),
+              {
+                  {"renderer", "auto|gpu|surface",
+                   "how the window is drawn: with a graphics processor (gpu, one of SDL's\n"
+                   "renderers), on the processor into the window's own surface (surface), or\n"
+                   "(auto, the default) with the graphics processor where one is known",
+                   [&options](const char* value) { return TakeDrawing(value, options); }},
+                  {"verbose", nullptr, "say how the window is drawn, and why",
+                   SetSwitch(options.window.verbose)},
+                  {"frame-log", "FILE",
+                   "a line for each frame shown: its number, when its present began and\n"
+                   "was done (ns of the program's clock), and whether it was drawn",
+                   SetText(options.window.frame_log)},
+              });
+  const CommandLine line{
       "vorn-loader",
       "Runs the loader in a window: the setup menus, the picture show and the end screen.",
-      {
-          {"fullscreen", nullptr, "start fullscreen (Alt+Enter goes back to the window)",
-           hosts::SetSwitch(options.fullscreen)},
-          {"window", "WxH", "the window's size when it opens (default 960x720)",
-           [&options](const char* value) { return TakeWindowSize(value, options); }},
-          {"scale", "N", "the window at N times 320x240 (1 to 16; default 3)", window_scale},
-          {"mute", nullptr, "start muted (Ctrl+F8 unmutes)", hosts::SetSwitch(options.muted)},
-          {"volume", "0..100", "the sound's volume in percent (default 100)",
-           hosts::SetWholeNumber(options.volume, 0, 100)},
-          {"audio-device", "NAME", "play on this sound device (see --list-audio-devices)",
-           hosts::SetText(options.audio_device)},
-          {"list-audio-devices", nullptr, "name the sound devices there are, and end",
-           hosts::SetSwitch(options.list_audio_devices)},
-          {"data-dir", "DIR", "look for the data files here first (also $VORN_DATA_DIR)", data_dir},
-          {"trace", "FILE", "JSON lines of what the program did, as vorn-capture writes",
-           hosts::SetText(options.trace_path)},
-          {"renderer", "auto|gpu|surface",
-           "how the window is drawn: with a graphics processor (gpu, one of SDL's\n"
-           "renderers), on the processor into the window's own surface (surface), or\n"
-           "(auto, the default) with the graphics processor where one is known",
-           [&options](const char* value) { return TakeDrawing(value, options); }},
-          {"verbose", nullptr, "say how the window is drawn, and why",
-           hosts::SetSwitch(options.window.verbose)},
-          {"frame-log", "FILE",
-           "a line for each frame shown: its number, when its present began and\n"
-           "was done (ns of the program's clock), and whether it was drawn",
-           hosts::SetText(options.window.frame_log)},
-      },
+      std::move(rows),
       kMore,
   };
-  return hosts::ReadCommandLine(line, argc, argv);
+  return ReadCommandLine(line, argc, argv);
 }
 
 }  // namespace hosts::sdl

@@ -2,8 +2,7 @@
 // vorn-loader's command line: the window, the sound, the data folder and the trace.
 #pragma once
 
-#include <string>
-
+#include "hosts/common/show_options.h"
 #include "hosts/sdl/sdl_window.h"
 
 namespace hosts::sdl {
@@ -12,12 +11,8 @@ struct LoaderOptions {
   bool fullscreen = false;
   int window_width = 960;  // the window's size when it opens
   int window_height = 720;
-  bool muted = false;
-  int volume = 100;          // in percent of the sound's full loudness
-  std::string audio_device;  // empty: the system's default device
-  bool list_audio_devices = false;
-  std::string data_dir;    // --data-dir, else VORN_DATA_DIR: looked in first
-  std::string trace_path;  // empty: no trace
+  // The sound, the data folder and the trace.
+  ShowChoices show;
   // How the window is drawn, whether that is said, and where the frame log goes.
   WindowSettings window;
 };

@@ -17,6 +17,7 @@
 
 #include "hosts/common/frame_changes.h"
 #include "hosts/common/frame_scaling.h"
+#include "hosts/common/real_clock.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_display_server.h"
 #include "hosts/sdl/sdl_drawing.h"
@@ -114,7 +115,7 @@ void BeginFrameLog() {
   std::fprintf(state.frame_log,
                "# vorn-loader frame log: frame, present began, present done (ns of the program's "
                "clock), drawn\n# clock 0 at CLOCK_MONOTONIC %lld ns\n",
-               static_cast<long long>(ClockOrigin()));
+               static_cast<long long>(RealClockOrigin()));
 }
 
 void CloseFrameLog() {

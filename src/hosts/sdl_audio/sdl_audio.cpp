@@ -4,7 +4,6 @@
 // real pace as its clock goes, the sound falling into nothing.
 #include <SDL.h>
 #include <alsa/error.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "hosts/common/command_line.h"
+#include "hosts/common/real_clock.h"
 #include "hosts/sdl_audio/sdl_audio.h"
 #include "platform/audio_out.h"
 
@@ -24,11 +24,7 @@ constexpr int kRate = 48000;
 constexpr int kBufferFrames = 1024;
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-std::int64_t MonotonicNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
-}
+using hosts::MonotonicNow;
 
 struct Output {
   AudioPull pull = nullptr;
@@ -47,7 +43,7 @@ void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 // What the host chose: the device, and how loud the sound is heard (set on the program's
 // thread, read on the device's).
-hosts::sdl_audio::SoundChoices choices;
+hosts::SoundChoices choices;
 std::atomic<int> volume{100};
 std::atomic<bool> muted{false};
 // The output is paused while the program has it paused or the host holds it.
@@ -212,10 +208,33 @@ void CloseAudioOutput() {
 
 namespace hosts::sdl_audio {
 
-void ChooseSound(const SoundChoices& chosen) {
+namespace {
+
+int ListAudioDevices() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "%s: no audio device (%s)\n", hosts::ProgramName(), SDL_GetError());
+    return 0;
+  }
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    if (const char* name = SDL_GetAudioDeviceName(i, 0)) std::printf("%s\n", name);
+  }
+  if (count <= 0) std::fprintf(stderr, "%s: no audio device (none found)\n", hosts::ProgramName());
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace
+
+int StartSound(const SoundChoices& chosen, bool list_devices) {
+  SDL_LogSetOutputFunction(platform::DropSdlMessage, nullptr);
+  snd_lib_error_set_handler(platform::DropAlsaMessage);
+  if (list_devices) return ListAudioDevices();
   platform::choices = chosen;
   platform::volume = chosen.volume;
   platform::muted = chosen.muted;
+  return -1;
 }
 
 void HoldSound(bool hold) {
@@ -241,26 +260,6 @@ void CatchUpUnheardSound() {
     platform::output.pull(unheard.buffer.data(), frames, platform::kHeardNowhere);
     unheard.pulled += frames;
   }
-}
-
-void KeepLibrariesQuiet() {
-  SDL_LogSetOutputFunction(platform::DropSdlMessage, nullptr);
-  snd_lib_error_set_handler(platform::DropAlsaMessage);
-}
-
-int ListAudioDevices() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "%s: no audio device (%s)\n", hosts::ProgramName(), SDL_GetError());
-    return 0;
-  }
-  const int count = SDL_GetNumAudioDevices(0);
-  for (int i = 0; i < count; ++i) {
-    if (const char* name = SDL_GetAudioDeviceName(i, 0)) std::printf("%s\n", name);
-  }
-  if (count <= 0) std::fprintf(stderr, "%s: no audio device (none found)\n", hosts::ProgramName());
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SDL_Quit();
-  return 0;
 }
 
 }  // namespace hosts::sdl_audio

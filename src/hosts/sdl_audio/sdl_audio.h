@@ -5,18 +5,16 @@
 // (REASON); the show runs silent") and plays into nothing at the real pace.
 #pragma once
 
-#include <string>
+#include "hosts/common/show_options.h"
 
 namespace hosts::sdl_audio {
 
-struct SoundChoices {
-  std::string device;  // SDL's name of the device; empty: the system's default
-  int volume = 100;    // percent
-  bool muted = false;
-};
-
-// Before the output opens.
-void ChooseSound(const SoundChoices& choices);
+// Before the output opens, after the command line: keeps SDL's log and ALSA's error messages
+// off standard error from now on (when there is no sound the output says so itself, once;
+// SDL's own diagnostics otherwise come in a dozen lines), and takes the choices. With
+// `list_devices`, names the devices SDL can play on instead, one a line on standard output,
+// and returns the exit code to end with; otherwise -1.
+int StartSound(const SoundChoices& choices, bool list_devices);
 
 // Mutes, or unmutes, what is heard; the music plays on (and its levels move). Returns whether
 // the sound is muted now.
@@ -26,16 +24,9 @@ bool ToggleMute();
 // go, whether or not the program has the output playing.
 void HoldSound(bool hold);
 
-// Keeps SDL's log and ALSA's error messages off standard error, from now on: when there is no
-// sound the output says so itself, once (SDL's own diagnostics otherwise come in a dozen lines).
-void KeepLibrariesQuiet();
-
 // Where nothing hears the sound (no device, or muted), the music is pulled here, on the host's
 // thread, up to the present moment: the host calls this at each wake of its clock. Nothing runs
 // for the sound between wakes.
 void CatchUpUnheardSound();
-
-// Names the devices SDL can play on, one a line on standard output; returns the exit code.
-int ListAudioDevices();
 
 }  // namespace hosts::sdl_audio

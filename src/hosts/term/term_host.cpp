@@ -7,7 +7,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include "hosts/common/command_line.h"
+#include "hosts/common/real_clock.h"
+#include "hosts/common/signals.h"
 #include "hosts/sdl_audio/sdl_audio.h"
 #include "hosts/term/term_caps.h"
 #include "hosts/term/term_keys.h"
@@ -58,7 +59,6 @@ struct Costs {
 
 struct Host {
   TermOptions options;
-  timespec start{};
   Capabilities caps;
   TerminalSize size;
   bool sixel = false;
@@ -82,17 +82,6 @@ struct Host {
 };
 
 Host host;
-
-Ticks Since(const timespec& then, const timespec& now) {
-  return static_cast<Ticks>(now.tv_sec - then.tv_sec) * kTicksPerSecond +
-         (static_cast<Ticks>(now.tv_nsec) - then.tv_nsec);
-}
-
-Ticks Clock() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return Since(host.start, now);
-}
 
 double CpuSeconds() {
   rusage usage{};
@@ -179,7 +168,7 @@ void DrawGraphics(std::int64_t frame) {
 
 // Draws the display as frame `frame` shows it; it is due on the terminal by `deadline`.
 void Present(std::int64_t frame, Ticks deadline) {
-  const Ticks began = Clock();
+  const Ticks began = RealNow();
   const std::uint8_t mode = platform::VideoMode();
   if (mode != host.shown_mode) {
     host.place = true;
@@ -218,7 +207,7 @@ void Present(std::int64_t frame, Ticks deadline) {
     host.gone = !WriteTerminal(host.out);
     Running().bytes += static_cast<std::int64_t>(host.out.size());
   }
-  const Ticks done = Clock();
+  const Ticks done = RealNow();
   Costs& costs = Running();
   ++costs.presented;
   if (done > deadline) ++costs.late;
@@ -265,7 +254,7 @@ void ReadKeys(Ticks now) {
 
 // Takes what happened since the last look: signals, a new size, the keys.
 void Pump(Ticks now) {
-  if (const int signal = TakeEndingSignal()) {
+  if (const int signal = EndingSignal()) {
     platform::EndProgram(128 + signal, platform::EndReason::kSignal);
   }
   if (TakeInterrupt()) platform::PressCtrlBreak();
@@ -287,7 +276,7 @@ void SleepTo(Ticks now, Ticks t) {
 
 void WriteCosts() {
   if (host.options.stats_path.empty()) return;
-  const Ticks now = Clock();
+  const Ticks now = RealNow();
   Account(now, host.part);
   std::FILE* file = std::fopen(host.options.stats_path.c_str(), "w");
   if (!file) return;
@@ -324,14 +313,13 @@ int RunInTerminal(const TermOptions& options, void (*program)()) {
     std::fprintf(stderr, "%s: %s\n", ProgramName(), reason.c_str());
     return 1;
   }
-  CatchSignals();
+  CatchSignals(/*resize=*/true);
+  CatchCrashSignals();
   host.sixel = options.sixel || host.caps.sixel;
   host.shown_framebuffer.assign(platform::kFramebufferSize, 0);
   Layout();
   OpenPicture();
-  // Wake-ups within 10 us of their time: a retrace is on for 64 us.
-  ::prctl(PR_SET_TIMERSLACK, 10'000UL, 0UL, 0UL, 0UL);
-  ::clock_gettime(CLOCK_MONOTONIC, &host.start);
+  StartRealClock();
   host.cpu_since = CpuSeconds();
   return platform::RunProgram(program);
 }
@@ -343,7 +331,7 @@ namespace platform::backend {
 using hosts::term::host;
 
 Ticks Now() {
-  return hosts::term::Clock();
+  return hosts::RealNow();
 }
 
 void SleepUntil(Ticks t, bool wake_on_key) {

@@ -40,9 +40,6 @@ struct Terminal {
 };
 
 Terminal terminal;
-volatile std::sig_atomic_t ending_signal = 0;
-volatile std::sig_atomic_t interrupted = 0;
-volatile std::sig_atomic_t resized = 0;
 
 // Only what a signal handler may call from here on (write, read, lseek, dup2, close, tcsetattr).
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -87,20 +84,6 @@ void OnCrash(int signal, siginfo_t* info, void*) {
   // a fault raised by an instruction comes again when the handler returns.
   ::sigaction(signal, &terminal.previous[signal], nullptr);
   if (info == nullptr || info->si_code <= 0) ::raise(signal);
-}
-
-void OnSignal(int signal) {
-  switch (signal) {
-    case SIGINT:
-      interrupted = 1;
-      break;
-    case SIGWINCH:
-      resized = 1;
-      break;
-    default:
-      ending_signal = signal;
-      break;
-  }
 }
 
 // Whether `fd` is the terminal itself.
@@ -213,34 +196,12 @@ bool WriteTerminal(std::string_view bytes) {
   return true;
 }
 
-void CatchSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a signal ends the wait at once
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
-    ::sigaction(signal, &action, nullptr);
+void CatchCrashSignals() {
   struct sigaction crash {};
   crash.sa_sigaction = OnCrash;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_SIGINFO | SA_NODEFER;
   for (const int signal : kCrashSignals) ::sigaction(signal, &crash, &terminal.previous[signal]);
-}
-
-int TakeEndingSignal() {
-  return ending_signal;
-}
-
-bool TakeInterrupt() {
-  if (!interrupted) return false;
-  interrupted = 0;
-  return true;
-}
-
-bool TakeResize() {
-  if (!resized) return false;
-  resized = 0;
-  return true;
 }
 
 }  // namespace hosts::term

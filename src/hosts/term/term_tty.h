@@ -31,11 +31,8 @@ TerminalSize ReadTerminalSize();
 // Writes all of `bytes`; false once the terminal is gone.
 bool WriteTerminal(std::string_view bytes);
 
-// SIGINT (a break), SIGTERM and SIGHUP (the end), SIGWINCH (a new size), and the crash signals
-// (the terminal given back, then the signal's own action).
-void CatchSignals();
-int TakeEndingSignal();  // 0 if none
-bool TakeInterrupt();
-bool TakeResize();
+// The crash signals: the terminal given back, then the signal's own action. (The signals the
+// show answers are caught with hosts/common/signals.h.)
+void CatchCrashSignals();
 
 }  // namespace hosts::term

@@ -14,7 +14,6 @@
 #include "hosts/web/web_host.h"
 #include "platform/backend.h"
 #include "platform/display.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
 #include "platform/runtime.h"
@@ -91,9 +90,7 @@ void EnterKeys() {
 
 int LoaderMain(void (*program)()) {
   // The page's files are those built into it, in its root folder.
-  platform::SetDataDirectories({"/"});
-  platform::ResetVga();
-  platform::ResetKeyboard();
+  platform::PowerOn({"/"});
   PageStarted(platform::Framebuffer());
   return platform::RunProgram(program);
 }

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/common/show_options.h"
+
+#include <sys/stat.h>
+
+#include "hosts/common/echo.h"
+
+namespace hosts {
+
+void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char* mute_help) {
+  rows.insert(rows.end(),
+              {
+                  {"mute", nullptr, mute_help, SetSwitch(choices.sound.muted)},
+                  {"volume", "0..100", "the sound's volume in percent (default 100)",
+                   SetWholeNumber(choices.sound.volume, 0, 100)},
+                  {"audio-device", "NAME", "play on this sound device (see --list-audio-devices)",
+                   SetText(choices.sound.device)},
+                  {"list-audio-devices", nullptr, "name the sound devices there are, and end",
+                   SetSwitch(choices.list_audio_devices)},
+                  {"data-dir", "DIR", "look for the data files here first (also $VORN_DATA_DIR)",
+                   SetFolder(choices.data_dir)},
+                  {"trace", "FILE", "JSON lines of what the program did, as vorn-capture writes",
+                   SetText(choices.trace_path)},
+              });
+}
+
+OptionAction SetFolder(std::string& folder) {
+  return [&folder](const char* value) {
+    struct stat st {};
+    if (::stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return "'" + EchoPath(value) + "' is not a folder";
+    }
+    folder = value;
+    return std::string();
+  };
+}
+
+}  // namespace hosts

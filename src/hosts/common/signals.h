@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The signals a program answers, caught the same way for every host: the handlers only note
+// them, and the host takes them at its next wake. Nothing a signal interrupts is restarted, so
+// that a sleep ends at once.
+#pragma once
+
+namespace hosts {
+
+// SIGINT, SIGTERM and SIGHUP, and with `resize` SIGWINCH (a terminal's new size).
+void CatchSignals(bool resize = false);
+
+// SIGTERM or SIGHUP, once one has come (the last of them); 0 before.
+int EndingSignal();
+// Whether SIGINT has come since the last look (the window and the terminal take it as a
+// Ctrl-Break; the capture runner as the end).
+bool TakeInterrupt();
+// Whether SIGWINCH has come since the last look.
+bool TakeResize();
+// How many of SIGINT, SIGTERM and SIGHUP have come so far.
+int SignalsCaught();
+
+}  // namespace hosts
