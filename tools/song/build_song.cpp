@@ -54,6 +54,9 @@ void Describe(const song::Song& s, const std::vector<song::SampleData>& samples,
   } else {
     std::printf(", then the end\n");
   }
+  for (std::size_t i = 0; i < play.order_seconds.size(); ++i) {
+    std::printf("order %02zu   pattern %02d at %.3f s\n", i, s.order[i], play.order_seconds[i]);
+  }
   for (std::size_t i = 0; i < s.instruments.size(); ++i) {
     const song::Instrument& ins = s.instruments[i];
     const song::SampleData& d = samples[i];

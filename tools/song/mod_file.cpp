@@ -76,6 +76,7 @@ PlayReport PlaySong(const Song& song) {
   std::array<int, kChannels> note{};
   note.fill(-1);
   std::set<std::pair<int, int>> visited;
+  report.order_seconds.assign(static_cast<std::size_t>(orders), -1.0);
   int pos = 0;
   int row = 0;
   while (pos < orders) {
@@ -83,6 +84,8 @@ PlayReport PlaySong(const Song& song) {
       report.loop_order = pos;
       break;
     }
+    double& begins = report.order_seconds[static_cast<std::size_t>(pos)];
+    if (begins < 0) begins = report.seconds;
     const Pattern& pattern =
         patterns[static_cast<std::size_t>(song.order[static_cast<std::size_t>(pos)])];
     const Row& cells = pattern.rows[static_cast<std::size_t>(row)];

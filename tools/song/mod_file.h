@@ -23,6 +23,7 @@ struct PlayReport {
   double seconds = 0.0;  // from the start until the song repeats itself (or ends)
   int loop_order = -1;   // order position the song goes back to, -1 when it just ends
   long rows = 0;
+  std::vector<double> order_seconds;  // when each order position first begins (-1: never)
 };
 
 // Plays the song through once as a tracker would (speed, tempo, position jumps, pattern

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Renders the song with openmpt123 and draws its spectrogram with the sections named above it:
-# docs/song-spectrogram.png. Run by hand after a change to the song (docs/song.md); needs
-# openmpt123, sox and ImageMagick.
+# Builds the song from assets/song with build-song, renders it with openmpt123 and draws its
+# spectrogram with the sections named above it: docs/song-spectrogram.png. Run by hand after a
+# change to the song (docs/song.md); needs a build (for build-song), openmpt123, sox and
+# ImageMagick.
 #
-#   tools/song/song_spectrogram.sh [SONG] [OUTPUT]
+#   tools/song/song_spectrogram.sh [BUILD_DIR] [OUTPUT]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-song=${1:-build/bin/VORN2_1.dat}
+build=${1:-build}
 output=${2:-docs/song-spectrogram.png}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cp "$song" "$work/song.mod"
+# build-song tells when each order position begins, breaks and jumps included.
+"$build/tools/song/build-song" assets/song/song.txt -o "$work/song.mod" --verbose >"$work/song.txt"
 openmpt123 --quiet --render --force "$work/song.mod" >/dev/null
 seconds=$(soxi -D "$work/song.mod.wav")
 width=1600
@@ -20,7 +22,7 @@ width=1600
 sox "$work/song.mod.wav" -n remix - rate 24k spectrogram -r -x "$width" -y 360 -z 90 \
   -o "$work/raw.png"
 
-# The sections: first order, last order + 1, name. A pattern is 64 rows of 6 ticks at 140 bpm.
+# The sections: first order, last order + 1 (or the end), name.
 sections=(
   "0 2 intro"
   "2 6 A: hook and answer"
@@ -30,12 +32,14 @@ sections=(
   "14 18 return"
   "18 19 turn"
 )
-pattern_seconds=$(echo "64 * 6 * 2.5 / 140" | bc -l)
+begins() {  # the second at which order position $1 begins, or the song's end past the last
+  awk -v n="$1" -v end="$seconds" '$1 == "order" && $2 + 0 == n { t = $6 } END { print t == "" ? end : t }' "$work/song.txt"
+}
 draw=()
 for s in "${sections[@]}"; do
   read -r first last name <<<"$s"
-  x0=$(echo "$first * $pattern_seconds / $seconds * $width" | bc -l | xargs printf '%.0f')
-  x1=$(echo "$last * $pattern_seconds / $seconds * $width" | bc -l | xargs printf '%.0f')
+  x0=$(echo "$(begins "$first") / $seconds * $width" | bc -l | xargs printf '%.0f')
+  x1=$(echo "$(begins "$last") / $seconds * $width" | bc -l | xargs printf '%.0f')
   draw+=(-fill '#303030' -draw "rectangle $x0,2 $((x1 - 2)),26" -fill white
     -draw "text $((x0 + 6)),19 '$name'")
 done

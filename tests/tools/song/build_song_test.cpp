@@ -122,6 +122,21 @@ TEST_F(Sources, CellsHeadersAndTheStartTempoAreStoredAsTheFormatSays) {
   }
 }
 
+// When each order position begins, as the tool reports it: a pattern break shortens the
+// pattern it is in.
+TEST_F(Sources, OrderTimesFollowAPatternBreak) {
+  const std::vector<std::string> rows = {Row(0, "C-2 01 ..."), Row(1, "--- .. ..."),
+                                         Row(2, "--- .. ..."), Row(3, "--- .. D00")};
+  const song::PlayReport play =
+      song::PlaySong(song::ReadSong(Write(Source(rows, "", "order 00 00"))));
+  const double row_seconds = 6 * 2.5 / 140;
+  ASSERT_EQ(play.order_seconds.size(), 2U);
+  EXPECT_DOUBLE_EQ(play.order_seconds[0], 0.0);
+  EXPECT_NEAR(play.order_seconds[1], 4 * row_seconds, 1e-9);
+  EXPECT_NEAR(play.seconds, 8 * row_seconds, 1e-9);
+  EXPECT_EQ(play.rows, 8);
+}
+
 struct Fault {
   const char* name;
   std::vector<std::string> rows;
