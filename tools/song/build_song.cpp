@@ -74,6 +74,7 @@ void Describe(const song::Song& s, const std::vector<song::SampleData>& samples,
       std::printf("  base %s  one-shot\n", song::TrackerNoteName(ins.base_note).c_str());
     }
   }
+  for (const std::string& line : s.message) std::printf("message    %s\n", line.c_str());
   std::printf("file       %zu bytes\n", bytes);
 }
 

@@ -186,12 +186,16 @@ std::vector<std::uint8_t> ModuleBytes(const Song& song, const std::vector<Sample
   std::vector<std::uint8_t> out(size, 0);
 
   PutText(out, 0, song.title, 20);
+  std::size_t message_line = 0;
   for (int slot = 1; slot <= kMaxSamples; ++slot) {
     const std::size_t at = 20 + static_cast<std::size_t>(slot - 1) * 30;
     const auto found = std::find_if(song.instruments.begin(), song.instruments.end(),
                                     [slot](const Instrument& i) { return i.number == slot; });
     if (found == song.instruments.end()) {
-      PutWord(out, at + 28, 1);  // an empty slot still has a loop length of one word
+      // An empty slot carries the next line of the message as its name, and still has a loop
+      // length of one word.
+      if (message_line < song.message.size()) PutText(out, at, song.message[message_line++], 22);
+      PutWord(out, at + 28, 1);
       continue;
     }
     const SampleData& s = samples[static_cast<std::size_t>(found - song.instruments.begin())];

@@ -33,7 +33,8 @@ struct PlayReport {
 // row and channel.
 PlayReport PlaySong(const Song& song);
 
-// The module's bytes. `samples` holds the sample of each of song.instruments, in that order.
+// The module's bytes. `samples` holds the sample of each of song.instruments, in that order; the
+// lines of song.message name the slots without a sample, from the lowest up.
 std::vector<std::uint8_t> ModuleBytes(const Song& song, const std::vector<SampleData>& samples);
 
 }  // namespace song

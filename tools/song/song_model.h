@@ -92,6 +92,7 @@ struct Song {
   std::vector<int> order;
   std::vector<Instrument> instruments;  // sorted by number
   std::vector<Pattern> patterns;        // sorted by number
+  std::vector<std::string> message;     // lines for the names of the slots without a sample
 };
 
 }  // namespace song

@@ -365,6 +365,7 @@ Song ReadSong(const std::filesystem::path& main_file) {
   std::map<int, Pattern> patterns;
   std::map<int, Instrument> instruments;
   std::string order_where;
+  std::string message_where;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     const std::string& key = line.words[0];
@@ -385,6 +386,15 @@ Song ReadSong(const std::filesystem::path& main_file) {
             ParseInt(line.words[w], 10, 0, kMaxPatterns - 1, line.where, "order entry"));
       }
       if (order_where.empty()) order_where = line.where;
+    } else if (key == "message") {
+      if (line.words.size() != 2) Fail(line.where, "message takes one quoted text");
+      const std::string text = Unquote(line.words[1], line.where);
+      if (text.size() > 22) Fail(line.where, "a message line has at most 22 characters");
+      if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+        Fail(line.where, "a message line is printable ASCII");
+      }
+      song.message.push_back(text);
+      if (message_where.empty()) message_where = line.where;
     } else if (key == "instrument") {
       Instrument ins = ParseInstrument(lines, i);
       if (instruments.contains(ins.number)) Fail(ins.where, "instrument defined twice");
@@ -424,6 +434,12 @@ Song ReadSong(const std::filesystem::path& main_file) {
     song.patterns.push_back(pattern);
   }
   for (auto& [number, ins] : instruments) song.instruments.push_back(std::move(ins));
+  const std::size_t free_slots = static_cast<std::size_t>(kMaxSamples) - instruments.size();
+  if (song.message.size() > free_slots) {
+    Fail(message_where, "the message has " + std::to_string(song.message.size()) +
+                            " lines, and only " + std::to_string(free_slots) +
+                            " sample slots are free for them");
+  }
   return song;
 }
 

@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -122,6 +123,30 @@ TEST_F(Sources, CellsHeadersAndTheStartTempoAreStoredAsTheFormatSays) {
   }
 }
 
+// The credits: the message's lines name the slots without a sample, from the lowest up, and
+// the slots stay empty otherwise.
+TEST_F(Sources, TheMessageNamesTheEmptySlotsFromTheLowestUp) {
+  const std::vector<std::uint8_t> b =
+      Build(Source({Row(0, "C-2 01 ...")},
+                   "message \"made by us, 2026\"\nmessage \"\"\nmessage \"hi ~ all!\"\n"));
+  const auto name = [&](int slot) {
+    const auto* at =
+        reinterpret_cast<const char*>(&b[20 + 30 * static_cast<std::size_t>(slot - 1)]);
+    return std::string(at, strnlen(at, 22));
+  };
+  EXPECT_EQ(name(1), "tone");
+  EXPECT_EQ(name(2), "made by us, 2026");
+  EXPECT_EQ(name(3), "");
+  EXPECT_EQ(name(4), "hi ~ all!");
+  EXPECT_EQ(name(5), "");
+  for (int slot = 2; slot <= 31; ++slot) {
+    const std::size_t at = 20 + 30 * static_cast<std::size_t>(slot - 1);
+    EXPECT_EQ(b[at + 22] << 8 | b[at + 23], 0) << "slot " << slot << " holds no sample";
+    EXPECT_EQ(b[at + 25], 0);
+    EXPECT_EQ(b[at + 28] << 8 | b[at + 29], 1);
+  }
+}
+
 // When each order position begins, as the tool reports it: a pattern break shortens the
 // pattern it is in.
 TEST_F(Sources, OrderTimesFollowAPatternBreak) {
@@ -229,7 +254,29 @@ INSTANTIATE_TEST_SUITE_P(
               "made from a sound file has no 'osc'",
               0},
         Fault{
-            "MissingSoundFile", {}, "instrument 02\n file \"none.wav\"\nend\n", "", "none.wav", 0}),
+            "MissingSoundFile", {}, "instrument 02\n file \"none.wav\"\nend\n", "", "none.wav", 0},
+        Fault{"MessageLineTooLong",
+              {},
+              "message \"twenty-three characters\"\n",
+              "",
+              "at most 22 characters",
+              13},
+        Fault{"MessageLineNotAscii",
+              {},
+              "message \"gr\xC3\xBC\xC3\x9F\"\n",
+              "",
+              "printable ASCII",
+              13},
+        Fault{"MessageLongerThanTheFreeSlots",
+              {},
+              [] {
+                std::string lines;
+                for (int i = 0; i < 31; ++i) lines += "message \"line\"\n";
+                return lines;
+              }(),
+              "",
+              "only 30 sample slots are free",
+              13}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // An instrument made from a rendered sound: the sound scaled to its peak, led by two zero bytes,
