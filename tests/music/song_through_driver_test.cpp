@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The song played by the native driver through the whole program, over its whole loop: it never
 // clips and it is about as loud as commercial tracker music at every card; its channels are
-// about as loud as each other; and the level meter, fed from the traced channel levels, moves
-// over its whole range without sitting still.
+// about as loud as each other; its return stands above its A section; and the level meter, fed
+// from the traced channel levels, moves over its whole range without sitting still.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,10 +156,13 @@ TEST(SongThroughDriver, NeverClipsAndIsAsLoudAsTrackerMusicAtEveryCard) {
   }
 }
 
-// Each of the four channel bars reaches its top step now and then, and none stands at one
-// height for long: over the frames of one pass, the top step is lit in at least 2 % of them
-// and no height is held in more than 40 %.
-TEST(SongOnTheMeter, EveryChannelBarReachesTheTopAndNoneSitsStill) {
+// The meter over the frames of one pass, from the traced level reads and the program's own bar
+// rule. Each of the four channel bars lights its top step now and then but not most of the time
+// (in 3 % to 30 % of the frames), holds no one height in more than 35 % of them, and passes
+// through every height from 1 to 8 (each in at least 0.5 % of them), as notes rise and die away.
+// Bar 4, whose level is divided by 6, spills past its own eight steps into bar 5 in fewer than 10 %
+// of the frames.
+TEST(SongOnTheMeter, EveryChannelBarMovesThroughItsWholeRange) {
   const ShowRun& show = WholeSong();
   ASSERT_EQ(show.exit_code, 0) << show.err;
   std::map<long, picture::ChannelLevels> frames;
@@ -167,24 +170,59 @@ TEST(SongOnTheMeter, EveryChannelBarReachesTheTopAndNoneSitsStill) {
     frames[read.frame][static_cast<std::size_t>(read.channel - 1)] = read.value;
   }
   ASSERT_GT(static_cast<double>(frames.size()), 60.0 * SongSeconds()) << "the show saw the song";
+  const double count = static_cast<double>(frames.size());
   for (std::size_t bar = 0; bar < 4; ++bar) {
     std::array<long, 256> at_height{};
     long top = 0;
+    long spill = 0;
     for (const auto& [frame, levels] : frames) {
       const int height = picture::BarHeightsFor(levels)[bar];
       ++at_height[static_cast<std::size_t>(height)];
       top += height >= picture::kMeterStepsPerBar;
+      spill += height > picture::kMeterStepsPerBar;
     }
     const auto most = std::max_element(at_height.begin(), at_height.end());
-    const double count = static_cast<double>(frames.size());
     const double top_share = static_cast<double>(top) / count;
     const double most_share = static_cast<double>(*most) / count;
-    std::printf("bar %zu: top step in %.1f %% of %zu frames, height %td most often (%.1f %%)\n",
-                bar + 1, 100 * top_share, frames.size(), most - at_height.begin(),
-                100 * most_share);
-    EXPECT_GE(top_share, 0.02) << "bar " << bar + 1;
-    EXPECT_LE(most_share, 0.40) << "bar " << bar + 1;
+    std::printf(
+        "bar %zu: top step in %.1f %% of %zu frames, height %td most often (%.1f %%),"
+        " above its own steps in %.1f %%; heights 0..8:",
+        bar + 1, 100 * top_share, frames.size(), most - at_height.begin(), 100 * most_share,
+        100 * static_cast<double>(spill) / count);
+    for (int h = 0; h <= picture::kMeterStepsPerBar; ++h) {
+      std::printf(" %.1f",
+                  100 * static_cast<double>(at_height[static_cast<std::size_t>(h)]) / count);
+    }
+    std::printf("\n");
+    SCOPED_TRACE("bar " + std::to_string(bar + 1));
+    EXPECT_GE(top_share, 0.03);
+    EXPECT_LE(top_share, 0.30);
+    EXPECT_LE(most_share, 0.35) << "height " << most - at_height.begin();
+    for (int h = 1; h <= picture::kMeterStepsPerBar; ++h) {
+      EXPECT_GE(static_cast<double>(at_height[static_cast<std::size_t>(h)]) / count, 0.005)
+          << "height " << h;
+    }
+    if (bar == 3) {
+      EXPECT_LT(static_cast<double>(spill) / count, 0.10);
+    }
   }
+}
+
+// The return is an arrival: heard through the driver it stands 1 to 2 dB above the A section
+// (a little slack each way), from the orders that the song's own play-through places.
+TEST(SongThroughDriver, TheReturnIsLouderThanTheASection) {
+  const ShowRun& show = WholeSong();
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  const std::vector<double>& begins = song::PlaySong(Source()).order_seconds;
+  ASSERT_GE(begins.size(), 19U);
+  const auto section = [&](std::size_t first, std::size_t end) {
+    return Measure(show.wav, show.music_from + begins[first], show.music_from + begins[end]).rms_db;
+  };
+  const double a = section(2, 6);
+  const double back = section(14, 18);
+  std::printf("A section RMS %.1f dBFS, the return %.1f dBFS\n", a, back);
+  EXPECT_GE(back - a, 0.8);
+  EXPECT_LE(back - a, 2.5);
 }
 
 // Heard through the driver, each channel alone is within 4 dB of the others, and all of them

@@ -29,7 +29,8 @@ sections=(
   "6 10 B theme"
   "10 12 breakdown"
   "12 14 drums back, build"
-  "14 18 return"
+  "14 16 return"
+  "16 18 last hook, a tone up"
   "18 19 turn"
 )
 begins() {  # the second at which order position $1 begins, or the song's end past the last

@@ -217,6 +217,58 @@ TEST(SongLayout, EveryNoteIsAPeriodOfTheTable) {
   EXPECT_GT(notes, 0);
 }
 
+// The credits, where trackers show them: every slot without a sample is named, in printable
+// ASCII, and the names carry the group, the song's title, a year and greetings.
+TEST(SongLayout, TheEmptySlotsCarryTheCredits) {
+  const Fixture& s = Song();
+  const std::vector<std::uint8_t>& b = s.bytes;
+  std::string credits;
+  int empty = 0;
+  for (int slot = 1; slot <= 31; ++slot) {
+    const std::size_t at = 20 + 30 * static_cast<std::size_t>(slot - 1);
+    if (Word(b, at + 22) != 0) continue;
+    ++empty;
+    const std::string name(b.begin() + static_cast<std::ptrdiff_t>(at),
+                           b.begin() + static_cast<std::ptrdiff_t>(at + 22));
+    const std::string text = name.substr(0, name.find('\0'));
+    SCOPED_TRACE("slot " + std::to_string(slot) + " '" + text + "'");
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; }));
+    EXPECT_TRUE(std::all_of(name.begin() + static_cast<std::ptrdiff_t>(text.size()), name.end(),
+                            [](char c) { return c == '\0'; }))
+        << "padded with zeros";
+    credits += text + "\n";
+  }
+  EXPECT_EQ(empty, 31 - static_cast<int>(s.source.instruments.size()));
+  EXPECT_NE(credits.find("VORN"), std::string::npos) << credits;
+  EXPECT_NE(credits.find(s.source.title), std::string::npos) << credits;
+  EXPECT_TRUE(std::regex_search(credits, std::regex(R"(\b(19|20)\d\d\b)"))) << credits;
+  EXPECT_NE(credits.find("greetings"), std::string::npos) << credits;
+}
+
+// The idioms of the period that the song is written with: arpeggios on held notes, tone slides
+// into the next note, and a pattern break, each in a pattern that the song plays.
+TEST(SongSource, UsesArpeggiosToneSlidesAndAPatternBreak) {
+  const Fixture& s = Song();
+  const std::set<int> played(s.source.order.begin(), s.source.order.end());
+  int arpeggios = 0;
+  int slides = 0;
+  int breaks = 0;
+  for (const song::Pattern& pattern : s.source.patterns) {
+    if (!played.contains(pattern.number)) continue;
+    for (const song::Row& row : pattern.rows) {
+      for (const song::Cell& cell : row) {
+        arpeggios += cell.effect == 0x0 && cell.param != 0;
+        slides += cell.effect == 0x3 && cell.note >= 0;
+        breaks += cell.effect == 0xD;
+      }
+    }
+  }
+  EXPECT_GE(arpeggios, 4);
+  EXPECT_GE(slides, 4);
+  EXPECT_GE(breaks, 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The module as libxmp reads it.
 
@@ -420,6 +472,7 @@ INSTANTIATE_TEST_SUITE_P(Renders, SongLoudness,
                                            RenderCase{"Mono7k", 7143, XMP_FORMAT_MONO}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Loudness and brightness of openmpt123's render, measured by sox.
 TEST(SongLoudnessInOpenmpt, RenderedWavMeasuredBySox) {
   if (!Installed("openmpt123") || !Installed("sox")) {
     GTEST_SKIP() << "openmpt123 or sox is not installed";
@@ -443,6 +496,24 @@ TEST(SongLoudnessInOpenmpt, RenderedWavMeasuredBySox) {
   EXPECT_GE(rms, -20.0);
   EXPECT_LE(rms, -12.0);
   EXPECT_LT(peak, -0.1);
+
+  // Bright enough: the band of 1 to 2 kHz, where the chords and the lead's upper harmonics bite,
+  // lies within 4 dB of the band of 500 Hz to 1 kHz.
+  const auto band = [&](const char* range) {
+    const Output out =
+        RunCommand("sox " + Quoted(wav) + " -n remix - sinc " + std::string(range) + " stats");
+    std::smatch found;
+    if (out.status != 0 ||
+        !std::regex_search(out.text, found, std::regex(R"(RMS lev dB\s+(-?[\d.]+))"))) {
+      ADD_FAILURE() << out.text;
+      return -200.0;
+    }
+    return std::stod(found[1]);
+  };
+  const double middle = band("500-1000");
+  const double upper = band("1000-2000");
+  std::printf("500-1000 Hz at %.1f dB, 1-2 kHz at %.1f dB\n", middle, upper);
+  EXPECT_GE(upper, middle - 4.0);
 }
 
 // ---------------------------------------------------------------------------------------------
