@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 
 #include "driver/driver_loader.h"
 #include "platform/driver_host.h"
+#include "platform/level_word.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
 
@@ -47,13 +47,7 @@ std::uint16_t BlockWord(std::size_t at) {
     return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
   }
   // One 16-bit read: the driver's audio side changes the word at any moment.
-  auto* word = reinterpret_cast<std::uint16_t*>(image + offset);
-#if defined(__cpp_lib_atomic_ref)
-  return std::atomic_ref<std::uint16_t>(*word).load(std::memory_order_relaxed);
-#else
-  // A standard library without atomic_ref (the web build's): the compiler's own atomic load.
-  return __atomic_load_n(word, __ATOMIC_RELAXED);
-#endif
+  return platform::LoadLevelWord(image + offset);
 }
 
 // A far call into the driver at entry 1..5; the trace shows each one.
