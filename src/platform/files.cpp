@@ -137,17 +137,15 @@ std::string ExecutableDirectory() {
   return exe.parent_path().string();
 }
 
-std::uint16_t OpenDataFile(std::string_view name) {
-  if (open_file) return kErrorTooManyOpenFiles;
+std::FILE* OpenDataFileForReading(std::string_view name, std::uint16_t& code, std::string& path) {
   int first_error = 0;
   std::string first_path;
   for (const std::string& folder : data_directories) {
-    const std::string path = JoinPath(folder, name);
+    path = JoinPath(folder, name);
     int error = 0;
     if (std::FILE* f = OpenForReading(path, error)) {
-      open_file.reset(f);
-      opened_path = path;
-      return 0;
+      code = 0;
+      return f;
     }
     if (first_path.empty()) {
       first_error = error;
@@ -155,12 +153,20 @@ std::uint16_t OpenDataFile(std::string_view name) {
     }
     // Only a file that is not there sends the search on; any other failure is the answer.
     if (error != ENOENT && error != ENOTDIR) {
-      opened_path = path;
-      return DosErrorFromErrno(error);
+      code = DosErrorFromErrno(error);
+      return nullptr;
     }
   }
-  opened_path = first_path;
-  return DosErrorFromErrno(first_error);
+  path = first_path;
+  code = DosErrorFromErrno(first_error);
+  return nullptr;
+}
+
+std::uint16_t OpenDataFile(std::string_view name) {
+  if (open_file) return kErrorTooManyOpenFiles;
+  std::uint16_t code = 0;
+  open_file.reset(OpenDataFileForReading(name, code, opened_path));
+  return code;
 }
 
 std::uint16_t ReadDataBlock(std::uint8_t* buffer, std::uint16_t n, std::uint16_t* count) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ std::string ResolveDataFile(std::string_view name);
 // The folder of the running program's executable; empty when it cannot be told.
 std::string ExecutableDirectory();
 
+// Opens a data file for reading, in the first folder that holds it: a folder, or anything
+// else that is not a plain file, is refused with 5 (a pipe would block). Sets the DOS error
+// code (0 on success) and the path tried; the caller closes the file.
+std::FILE* OpenDataFileForReading(std::string_view name, std::uint16_t& code, std::string& path);
+
+// The program's one data file at a time.
 std::uint16_t OpenDataFile(std::string_view name);
 // Reads n bytes. With count, the number read is stored and a short read is no error; without,
 // fewer than n bytes give 100.
