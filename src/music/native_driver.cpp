@@ -2,25 +2,21 @@
 #include "music/native_driver.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "music/card_mixer.h"
 #include "music/driver_image.h"
+#include "music/level_writer.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -28,12 +24,8 @@
 namespace music {
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "DriverBlock's words are little-endian, stored as native 16-bit words");
-
 constexpr std::size_t kLargestSong = 64u << 20;
 constexpr int kTicksPerPull = 32;
-constexpr std::size_t kPendingLevels = 256;
 
 struct Settings {
   std::uint16_t card = 3;
@@ -55,29 +47,18 @@ bool playing = false;
 std::uint8_t* level_block = nullptr;
 platform::AudioDevice device;
 
-// The level writer: the ticks rendered, each due when it is heard. Guarded by writer_lock.
-struct PendingLevels {
-  std::int64_t due = 0;  // monotonic nanoseconds
-  std::array<std::uint16_t, 4> levels{};
+// Stops the mixing on every way out of the process (an exit from anywhere, such as a library's
+// fatal error handler): a device still pulling hears silence.
+struct MixingGuard {
+  MixingGuard() = default;
+  MixingGuard(const MixingGuard&) = delete;
+  MixingGuard& operator=(const MixingGuard&) = delete;
+  ~MixingGuard() {
+    std::lock_guard lock(mix_lock);
+    playing = false;
+  }
 };
-std::mutex writer_lock;
-std::condition_variable writer_wake;
-std::array<PendingLevels, kPendingLevels> pending{};
-std::size_t pending_first = 0;
-std::size_t pending_count = 0;
-bool writer_quit = false;
-
-// The level writer's thread, and its owner: joined when the playing stops, and on every other way
-// out of the process (an exit from anywhere, such as a library's fatal error handler), before
-// anything it uses is gone.
-struct WriterThread {
-  std::thread thread;
-  WriterThread() = default;
-  WriterThread(const WriterThread&) = delete;
-  WriterThread& operator=(const WriterThread&) = delete;
-  ~WriterThread();
-};
-WriterThread writer;
+MixingGuard mixing_guard;
 
 std::atomic<AudioMonitor> monitor{nullptr};
 
@@ -85,99 +66,11 @@ std::uint16_t WordAt(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-void StoreLevels(std::uint8_t* block, const std::array<std::uint16_t, 4>& levels) {
-  for (int c = 0; c < kLevelChannels; ++c) {
-    auto* word = reinterpret_cast<std::uint16_t*>(block + kBlockFirstLevel + 2 * c);
-#if defined(__cpp_lib_atomic_ref)
-    std::atomic_ref<std::uint16_t>(*word).store(levels[c], std::memory_order_relaxed);
-#else
-    // A standard library without atomic_ref (the web build's): the compiler's own atomic store.
-    __atomic_store_n(word, levels[c], __ATOMIC_RELAXED);
-#endif
-  }
-}
-
-void WriterLoop(std::uint8_t* block) {
-#ifndef __EMSCRIPTEN__
-  // Named for whoever looks at the threads (the web build has no such call, and no threads).
-  ::pthread_setname_np(::pthread_self(), "vorn-levels");
-#endif
-  std::unique_lock lock(writer_lock);
-  while (!writer_quit) {
-    if (pending_count == 0) {
-      writer_wake.wait(lock);
-      continue;
-    }
-    const PendingLevels next = pending[pending_first];
-    const auto due = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next.due));
-    if (std::chrono::steady_clock::now() < due) {
-      writer_wake.wait_until(lock, due);
-      continue;
-    }
-    pending_first = (pending_first + 1) % kPendingLevels;
-    --pending_count;
-    StoreLevels(block, next.levels);
-  }
-}
-
-void ClearPendingLevels() {
-  std::lock_guard lock(writer_lock);
-  pending_first = 0;
-  pending_count = 0;
-  writer_quit = false;
-}
-
-void StartWriter(std::uint8_t* block) {
-  ClearPendingLevels();
-  writer.thread = std::thread(WriterLoop, block);
-}
-
-void StopWriter() {
-  if (!writer.thread.joinable()) return;
-  {
-    std::lock_guard lock(writer_lock);
-    writer_quit = true;
-  }
-  writer_wake.notify_one();
-  writer.thread.join();
-}
-
-WriterThread::~WriterThread() {
-  // The audio side stops mixing (a device still pulling hears silence), and the writer ends.
-  {
-    std::lock_guard lock(mix_lock);
-    playing = false;
-  }
-  StopWriter();
-}
-
-void QueueLevels(const TickLevels* ticks, int count, std::int64_t first_frame,
-                 std::int64_t heard_at, int rate) {
-  if (count == 0) return;
-  {
-    std::lock_guard lock(writer_lock);
-    for (int i = 0; i < count; ++i) {
-      const std::int64_t due =
-          heard_at + (ticks[i].frame - first_frame) * 1'000'000'000 / std::max(rate, 1);
-      if (pending_count == kPendingLevels) {
-        pending_first = (pending_first + 1) % kPendingLevels;
-        --pending_count;
-      }
-      pending[(pending_first + pending_count) % kPendingLevels] = {due, ticks[i].levels};
-      ++pending_count;
-    }
-  }
-  writer_wake.notify_one();
-}
-
-// An output pulled in the program's waits has no thread to wait for the hearing: each pull
-// stores the levels whose tick is heard by now, as the writer would have.
-void StoreHeardLevels(std::uint8_t* block, std::int64_t now) {
-  std::lock_guard lock(writer_lock);
-  while (pending_count > 0 && pending[pending_first].due <= now) {
-    StoreLevels(block, pending[pending_first].levels);
-    pending_first = (pending_first + 1) % kPendingLevels;
-    --pending_count;
+void QueueTicks(const TickLevels* ticks, int count, std::int64_t first_frame, std::int64_t heard_at,
+                int rate) {
+  for (int i = 0; i < count; ++i) {
+    QueueLevels(heard_at + (ticks[i].frame - first_frame) * 1'000'000'000 / std::max(rate, 1),
+                ticks[i].levels);
   }
 }
 
@@ -196,7 +89,7 @@ void Pull(std::int16_t* out, int frames, std::int64_t heard_at) {
     // clock has reached.
     StoreLevels(level_block, MixerLevelsNow());
   } else {
-    QueueLevels(ticks.data(), count, first_frame, heard_at, device.rate);
+    QueueTicks(ticks.data(), count, first_frame, heard_at, device.rate);
     if (device.pulled_in_waits) StoreHeardLevels(level_block, platform::Now());
   }
   const AudioMonitor watch = monitor.load(std::memory_order_acquire);
@@ -295,7 +188,7 @@ void NativeDriverStart(std::uint8_t* block) {
   if (opened.pulled_in_waits) {
     ClearPendingLevels();
   } else if (!opened.lock_step) {
-    StartWriter(block);
+    StartLevelWriter(block);
   }
   platform::PauseAudioOutput(false);
 }
@@ -307,7 +200,7 @@ void NativeDriverStop() {
     playing = false;
     MixerStop();
   }
-  StopWriter();
+  StopLevelWriter();
 }
 
 void NativeDriverShutDown() {
