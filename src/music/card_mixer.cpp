@@ -20,93 +20,9 @@ constexpr std::uint16_t kDefaultSpeed = 60;
 constexpr std::uint16_t kCardSoundBlasterPro = 6;
 constexpr std::uint16_t kCardPcSpeaker = 4;
 
-// The output filters of each card, in Hz.
-constexpr double kSoundBlasterLowPass = 3800.0;
-constexpr double kSoundBlasterProLowPass = 3200.0;
-constexpr double kSpeakerHighPass = 120.0;
-constexpr double kSpeakerLowPass = 4300.0;
-// A filter whose corner lies this close to the output's Nyquist frequency is left out.
-constexpr double kHighestCorner = 0.45;
-
 // The longest tick: 2.5 s / 32 bpm at the highest mixing rate, with room to spare.
 constexpr int kTickCapacity = 8192;
 constexpr int kNominalTicksPerSecond = 50;
-
-constexpr double kPi = 3.14159265358979323846;
-
-// tan by its sine and cosine series: the same digits on every machine, unlike a math library.
-double SeriesTan(double x) {
-  double sine = 0.0;
-  double cosine = 0.0;
-  double term_sin = x;
-  double term_cos = 1.0;
-  for (int n = 0; n < 20; ++n) {
-    sine += term_sin;
-    cosine += term_cos;
-    term_sin *= -x * x / static_cast<double>((2 * n + 2) * (2 * n + 3));
-    term_cos *= -x * x / static_cast<double>((2 * n + 1) * (2 * n + 2));
-  }
-  return sine / cosine;
-}
-
-// Second-order Butterworth low-pass (bilinear transform); off when its corner is out of reach.
-struct LowPass {
-  bool on = false;
-  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-  void Design(double corner, int rate) {
-    *this = LowPass{};
-    if (corner >= kHighestCorner * rate) return;
-    const double k = SeriesTan(kPi * corner / rate);
-    const double q_inverse = 1.4142135623730951;  // 1 / Q, Q = 1 / sqrt 2
-    const double norm = 1.0 / (1.0 + k * q_inverse + k * k);
-    b0 = k * k * norm;
-    b1 = 2.0 * b0;
-    b2 = b0;
-    a1 = 2.0 * (k * k - 1.0) * norm;
-    a2 = (1.0 - k * q_inverse + k * k) * norm;
-    on = true;
-  }
-  double Run(double x) {
-    if (!on) return x;
-    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
-};
-
-// First-order high-pass (bilinear transform).
-struct HighPass {
-  bool on = false;
-  double b0 = 0, a1 = 0;
-  double x1 = 0, y1 = 0;
-
-  void Design(double corner, int rate) {
-    *this = HighPass{};
-    if (corner >= kHighestCorner * rate) return;
-    const double k = SeriesTan(kPi * corner / rate);
-    b0 = 1.0 / (1.0 + k);
-    a1 = (k - 1.0) / (k + 1.0);
-    on = true;
-  }
-  double Run(double x) {
-    if (!on) return x;
-    const double y = b0 * x - b0 * x1 - a1 * y1;
-    x1 = x;
-    y1 = y;
-    return y;
-  }
-};
-
-struct OutputChannel {
-  HighPass high;
-  LowPass low;
-  double Run(double x) { return low.Run(high.Run(x)); }
-};
 
 struct Mixer {
   xmp_context context = nullptr;
@@ -126,12 +42,6 @@ struct Mixer {
 };
 
 Mixer mixer;
-
-std::int16_t ToOutput(double v) {
-  // The 8-bit scale to 16 bits, rounded to nearest, clipped.
-  const double scaled = std::clamp(v * 256.0, -32768.0, 32767.0);
-  return static_cast<std::int16_t>(std::lround(scaled));
-}
 
 // The speaker's 64 levels: the 8-bit sample, driven a little harder (the speaker loses the bass
 // below its high-pass, and its driver uses the whole pulse-width range), then its top six bits,
@@ -240,22 +150,7 @@ bool MixerStart(const MixerConfig& config) {
   mixer.tick_length = 0;
   mixer.tick_levels = {};
   mixer.position = 0;
-  for (OutputChannel& channel : mixer.channels) {
-    channel = OutputChannel{};
-    if (!config.filters) continue;
-    switch (mixer.card) {
-      case SoundCard::kSoundBlaster:
-        channel.low.Design(kSoundBlasterLowPass, config.output_rate);
-        break;
-      case SoundCard::kSoundBlasterPro:
-        channel.low.Design(kSoundBlasterProLowPass, config.output_rate);
-        break;
-      case SoundCard::kPcSpeaker:
-        channel.high.Design(kSpeakerHighPass, config.output_rate);
-        channel.low.Design(kSpeakerLowPass, config.output_rate);
-        break;
-    }
-  }
+  mixer.channels = CardChannels(mixer.card, config.output_rate, config.filters);
   mixer.running = true;
   return true;
 }

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace music {
+#include "music/card_output.h"
 
-enum class SoundCard { kSoundBlaster, kSoundBlasterPro, kPcSpeaker };
+namespace music {
 
 // The card setting: 6 is the Sound Blaster Pro, 4 the PC speaker; 3 (and any other value) the
 // Sound Blaster.
