@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The processor is libx86emu's interpreter, created with no host port granted and with one
+// handler that takes every memory and port access of it.
+#include "pc/cpu.h"
+
+#include <x86emu.h>
+
+#include "pc/memory.h"
+
+namespace pc {
+namespace {
+
+x86emu_t* emu = nullptr;
+CpuHooks hooks;
+CpuFault fault;
+bool stop_requested = false;
+bool faulted = false;
+
+constexpr std::uint16_t kRomSegment = 0xF000;
+
+unsigned MemoryAndPorts(x86emu_t*, u32 address, u32* value, unsigned type) {
+  const unsigned size = type & 0xFF;
+  const unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
+  switch (type & ~0xFFU) {
+    case X86EMU_MEMIO_R:
+    case X86EMU_MEMIO_X:
+      *value = bytes == 1 ? Read8(address) : bytes == 2 ? Read16(address) : Read32(address);
+      return 0;
+    case X86EMU_MEMIO_W:
+      if (bytes == 1) {
+        Write8(address, static_cast<std::uint8_t>(*value));
+      } else if (bytes == 2) {
+        Write16(address, static_cast<std::uint16_t>(*value));
+      } else {
+        Write32(address, *value);
+      }
+      return 0;
+    case X86EMU_MEMIO_I: {
+      // A wide port access is its bytes at consecutive ports, as an ISA bus splits it.
+      u32 in = 0;
+      for (unsigned i = 0; i < bytes; ++i) {
+        in |= u32{hooks.in(static_cast<std::uint16_t>(address + i))} << (8 * i);
+      }
+      *value = in;
+      return 0;
+    }
+    case X86EMU_MEMIO_O:
+      for (unsigned i = 0; i < bytes; ++i) {
+        hooks.out(static_cast<std::uint16_t>(address + i),
+                  static_cast<std::uint8_t>(*value >> (8 * i)));
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// Where the opcode of the instruction at `address` stands, past its prefixes.
+std::uint32_t OpcodeAddress(std::uint32_t address) {
+  for (std::uint32_t i = 0; i < 15; ++i) {
+    switch (Read8(address + i)) {
+      case 0x26:
+      case 0x2E:
+      case 0x36:
+      case 0x3E:
+      case 0x64:
+      case 0x65:
+      case 0x66:
+      case 0x67:
+      case 0xF0:
+      case 0xF2:
+      case 0xF3:
+        continue;
+      default:
+        return address + i;
+    }
+  }
+  return address;
+}
+
+void Fault(std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
+  fault.vector = vector;
+  fault.cs = cs;
+  fault.ip = static_cast<std::uint16_t>(ip);
+  if (vector == 0) {
+    fault.kind = CpuFaultKind::kDivideError;
+  } else if (vector == 6) {
+    const std::uint8_t op = Read8(OpcodeAddress(Linear(cs, static_cast<std::uint16_t>(ip))));
+    fault.kind = op >= 0xD8 && op <= 0xDF ? CpuFaultKind::kX87 : CpuFaultKind::kInvalidOpcode;
+  } else {
+    fault.kind = CpuFaultKind::kOther;
+  }
+  faulted = true;
+  x86emu_stop(emu);
+}
+
+int Interrupt(x86emu_t* cpu, u8 number, unsigned type) {
+  if ((type & 0xFF) != INTR_TYPE_SOFT) {
+    Fault(number, cpu->x86.saved_cs, cpu->x86.saved_eip);
+    return 1;
+  }
+  // The machine's own services are reached from its ROM; INT n anywhere else goes through the
+  // vector table, as on the PC.
+  if (cpu->x86.R_CS == kRomSegment && hooks.rom_interrupt && hooks.rom_interrupt(number)) return 1;
+  return 0;
+}
+
+// Before each instruction: AAM with a zero base divides by zero in the interpreter itself; the
+// processor raises a divide error for it instead.
+int CheckCode(x86emu_t* cpu) {
+  const std::uint32_t op = OpcodeAddress((cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask);
+  if (Read8(op) != 0xD4 || Read8(op + 1) != 0) return 0;
+  Fault(0, cpu->x86.R_CS, cpu->x86.R_EIP);
+  return 1;
+}
+
+}  // namespace
+
+void CpuStart(const CpuHooks& with) {
+  CpuEnd();
+  hooks = with;
+  fault = CpuFault{};
+  stop_requested = false;
+  faulted = false;
+  emu = x86emu_new(0, 0);
+  x86emu_set_memio_handler(emu, MemoryAndPorts);
+  x86emu_set_intr_handler(emu, Interrupt);
+  x86emu_set_code_handler(emu, CheckCode);
+  x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, kRomSegment);
+  emu->x86.R_EIP = 0xFFF0;
+  emu->x86.R_EFLG = 0x0002;
+}
+
+void CpuEnd() {
+  if (emu) x86emu_done(emu);
+  emu = nullptr;
+}
+
+bool CpuRunning() {
+  return emu != nullptr;
+}
+
+CpuStop CpuRun(std::uint64_t instructions) {
+  if (!emu || instructions == 0) return CpuStop::kSliceDone;
+  stop_requested = false;
+  faulted = false;
+  emu->x86.mode &= ~static_cast<u32>(_MODE_HALTED);
+  emu->max_instr = emu->x86.R_TSC + instructions;
+  x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+  if (faulted) return CpuStop::kFault;
+  if (stop_requested) return CpuStop::kStopped;
+  if (emu->x86.mode & _MODE_HALTED) return CpuStop::kHalted;
+  return CpuStop::kSliceDone;
+}
+
+std::uint64_t CpuInstructions() {
+  return emu ? emu->x86.R_TSC : 0;
+}
+
+void CpuRequestStop() {
+  if (!emu) return;
+  stop_requested = true;
+  x86emu_stop(emu);
+}
+
+const CpuFault& LastCpuFault() {
+  return fault;
+}
+
+std::uint16_t CpuGet(Reg reg) {
+  const x86emu_regs_t& r = emu->x86;
+  switch (reg) {
+    case Reg::kAx:
+      return r.R_AX;
+    case Reg::kBx:
+      return r.R_BX;
+    case Reg::kCx:
+      return r.R_CX;
+    case Reg::kDx:
+      return r.R_DX;
+    case Reg::kSi:
+      return r.R_SI;
+    case Reg::kDi:
+      return r.R_DI;
+    case Reg::kBp:
+      return r.R_BP;
+    case Reg::kSp:
+      return r.R_SP;
+    case Reg::kCs:
+      return r.R_CS;
+    case Reg::kDs:
+      return r.R_DS;
+    case Reg::kEs:
+      return r.R_ES;
+    case Reg::kSs:
+      return r.R_SS;
+    case Reg::kIp:
+      return r.R_IP;
+    case Reg::kFlags:
+      return static_cast<std::uint16_t>(r.R_FLG);
+  }
+  return 0;
+}
+
+void CpuSet(Reg reg, std::uint16_t value) {
+  x86emu_regs_t& r = emu->x86;
+  switch (reg) {
+    case Reg::kAx:
+      r.R_AX = value;
+      break;
+    case Reg::kBx:
+      r.R_BX = value;
+      break;
+    case Reg::kCx:
+      r.R_CX = value;
+      break;
+    case Reg::kDx:
+      r.R_DX = value;
+      break;
+    case Reg::kSi:
+      r.R_SI = value;
+      break;
+    case Reg::kDi:
+      r.R_DI = value;
+      break;
+    case Reg::kBp:
+      r.R_BP = value;
+      break;
+    case Reg::kSp:
+      // The upper half too: a 16-bit stack in real mode.
+      r.R_ESP = value;
+      break;
+    case Reg::kCs:
+      x86emu_set_seg_register(emu, r.R_CS_SEL, value);
+      break;
+    case Reg::kDs:
+      x86emu_set_seg_register(emu, r.R_DS_SEL, value);
+      break;
+    case Reg::kEs:
+      x86emu_set_seg_register(emu, r.R_ES_SEL, value);
+      break;
+    case Reg::kSs:
+      x86emu_set_seg_register(emu, r.R_SS_SEL, value);
+      break;
+    case Reg::kIp:
+      r.R_EIP = value;
+      break;
+    case Reg::kFlags:
+      r.R_FLG = (r.R_FLG & 0xFFFF0000U) | value | 0x0002;
+      break;
+  }
+}
+
+void CpuPush(std::uint16_t value) {
+  const auto sp = static_cast<std::uint16_t>(CpuGet(Reg::kSp) - 2);
+  CpuSet(Reg::kSp, sp);
+  Write16(Linear(CpuGet(Reg::kSs), sp), value);
+}
+
+void CpuInterrupt(std::uint8_t vector) {
+  CpuPush(CpuGet(Reg::kFlags));
+  CpuPush(CpuGet(Reg::kCs));
+  CpuPush(CpuGet(Reg::kIp));
+  CpuSet(Reg::kFlags,
+         static_cast<std::uint16_t>(CpuGet(Reg::kFlags) & ~(kInterruptFlag | kTrapFlag)));
+  const std::uint32_t entry = 4U * vector;
+  CpuSet(Reg::kCs, Read16(entry + 2));
+  CpuSet(Reg::kIp, Read16(entry));
+  emu->x86.mode &= ~static_cast<u32>(_MODE_HALTED);
+}
+
+}  // namespace pc
