@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 
 #include "platform/backend.h"
+#include "platform/trace.h"
 
 namespace platform {
 namespace {
@@ -62,6 +63,7 @@ Ticks Now() {
 
 void SleepUntil(Ticks t) {
   backend::SleepUntil(t, false);
+  FlushTraceNotes();
 }
 
 double ToSeconds(Ticks t) {

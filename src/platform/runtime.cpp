@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/runtime.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@ EndReason last_end_reason = EndReason::kExit;
 bool song_load_answered = false;
 std::uint16_t song_load_error = 0;
 std::vector<void (*)()> end_hooks;
+std::atomic<VerboseSink> verbose_sink{nullptr};
 
 }  // namespace
 
@@ -124,6 +126,14 @@ bool SongLoadAnswered() {
 
 std::uint16_t SongLoadError() {
   return song_load_error;
+}
+
+void SetVerboseSink(VerboseSink sink) {
+  verbose_sink.store(sink);
+}
+
+void SayVerbose(std::string_view line) {
+  if (const VerboseSink sink = verbose_sink.load()) sink(line);
 }
 
 const std::string& StandardOutput() {

@@ -58,6 +58,12 @@ void NoteSongLoadResult(std::uint16_t error);
 bool SongLoadAnswered();
 std::uint16_t SongLoadError();
 
+// Where the lines that --verbose asks for go: the host names a function that writes one line
+// (safe from any thread); without one they go nowhere.
+using VerboseSink = void (*)(std::string_view line);
+void SetVerboseSink(VerboseSink sink);
+void SayVerbose(std::string_view line);
+
 // Everything the program wrote to standard output so far (for the runner's report).
 const std::string& StandardOutput();
 void WriteStandardOutput(std::string_view text);

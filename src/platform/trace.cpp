@@ -3,6 +3,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -14,6 +17,10 @@ namespace {
 std::FILE* trace_file = nullptr;
 bool trace_owns_file = false;
 int trace_error = 0;  // of the first write that failed
+// The program's thread (the one that opened the trace), and what other threads have noted.
+std::thread::id trace_thread;
+std::mutex notes_lock;
+std::vector<std::string> notes;
 
 void NoteWriteFailure() {
   if (trace_error == 0) trace_error = errno != 0 ? errno : EIO;
@@ -63,12 +70,36 @@ void Emit(const std::string& body) {
   }
 }
 
+std::string Utf8Of(std::string_view cp437) {
+  // Line ends are written as "\n"; other bytes as the glyph the screen shows.
+  std::string utf8;
+  for (const char ch : cp437) {
+    if (ch == '\n') {
+      utf8 += '\n';
+    } else if (ch != '\r') {
+      AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+    }
+  }
+  return utf8;
+}
+
+// An event that may come from another thread than the program's.
+void Note(std::string body) {
+  if (std::this_thread::get_id() == trace_thread) {
+    if (trace_file) Emit(body);
+    return;
+  }
+  std::lock_guard lock(notes_lock);
+  notes.push_back(std::move(body));
+}
+
 }  // namespace
 
 bool OpenTrace(const std::string& path) {
   CloseTrace();
   trace_file = std::fopen(path.c_str(), "w");
   trace_owns_file = true;
+  trace_thread = std::this_thread::get_id();
   trace_error = 0;
   return trace_file != nullptr;
 }
@@ -77,6 +108,7 @@ void TraceInto(std::FILE* file) {
   CloseTrace();
   trace_file = file;
   trace_owns_file = false;
+  trace_thread = std::this_thread::get_id();
   trace_error = 0;
 }
 
@@ -111,17 +143,8 @@ void TraceDac(std::uint8_t index, const DacEntry& e) {
 
 void TraceText(int row, int column, std::uint8_t attribute, std::string_view cp437) {
   if (!trace_file) return;
-  // Line ends are written as "\n"; other bytes as the glyph the screen shows.
-  std::string utf8;
-  for (const char ch : cp437) {
-    if (ch == '\n') {
-      utf8 += '\n';
-    } else if (ch != '\r') {
-      AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
-    }
-  }
   Emit("\"ev\":\"text\",\"row\":" + std::to_string(row) + ",\"col\":" + std::to_string(column) +
-       ",\"attr\":" + std::to_string(attribute) + ",\"s\":" + JsonString(utf8));
+       ",\"attr\":" + std::to_string(attribute) + ",\"s\":" + JsonString(Utf8Of(cp437)));
 }
 
 void TraceKey(std::uint8_t value) {
@@ -148,7 +171,32 @@ void TraceLevel(int channel, std::uint16_t value) {
   Emit("\"ev\":\"level\",\"ch\":" + std::to_string(channel) + ",\"v\":" + std::to_string(value));
 }
 
+void TracePcStart(unsigned rotation, std::uint16_t mask, bool found) {
+  Note("\"ev\":\"pc\",\"op\":\"start\",\"rotation\":" + std::to_string(rotation) +
+       ",\"mask\":" + std::to_string(mask) + ",\"found\":" + (found ? "true" : "false"));
+}
+
+void TracePcEnded(std::string_view reason, std::string_view text) {
+  Note("\"ev\":\"pc\",\"op\":\"ended\",\"reason\":" + JsonString(reason) +
+       ",\"text\":" + JsonString(text));
+}
+
+void TracePcOutput(std::string_view cp437) {
+  Note("\"ev\":\"pc\",\"op\":\"output\",\"s\":" + JsonString(Utf8Of(cp437)));
+}
+
+void FlushTraceNotes() {
+  std::vector<std::string> taken;
+  {
+    std::lock_guard lock(notes_lock);
+    taken.swap(notes);
+  }
+  if (!trace_file) return;
+  for (const std::string& body : taken) Emit(body);
+}
+
 void TraceExit(int code) {
+  FlushTraceNotes();
   if (!trace_file) return;
   Emit("\"ev\":\"exit\",\"code\":" + std::to_string(code));
   errno = 0;

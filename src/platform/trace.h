@@ -36,4 +36,14 @@ void TraceDriver(std::string_view op, std::initializer_list<long> args,
 void TraceLevel(int channel, std::uint16_t value);
 void TraceExit(int code);
 
+// The emulated PC's events, {"ev":"pc","op":...}: the driver it runs and the scramble pair
+// ("start"), why it ended a driver ("ended"), and what the driver wrote to the screen
+// ("output"). They may come from the thread that pulls the sound: made on any other thread
+// than the program's, they are written at the program's next wait (FlushTraceNotes).
+void TracePcStart(unsigned rotation, std::uint16_t mask, bool found);
+void TracePcEnded(std::string_view reason, std::string_view text);
+void TracePcOutput(std::string_view cp437);
+// Writes the events made on other threads; on the program's thread.
+void FlushTraceNotes();
+
 }  // namespace platform
