@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 
+#include "driver/driver_file.h"
 #include "driver/driver_loader.h"
 #include "platform/driver_host.h"
 #include "platform/level_word.h"
@@ -51,10 +52,18 @@ std::uint16_t BlockWord(std::size_t at) {
 }
 
 // A far call into the driver at entry 1..5; the trace shows each one.
-platform::DriverReturn CallEntry(std::size_t entry, const char* name = nullptr) {
-  platform::TraceDriver("CallEntry", {static_cast<long>(entry)});
-  return platform::CallDriver(DriverImage(), DriverImageLength(), DriverEntryTable()[entry],
-                              DriverEntryTable()[kDriverBlockEntry], name);
+platform::DriverReturn CallEntry(int entry, const char* name = nullptr) {
+  platform::TraceDriver("CallEntry", {entry});
+  platform::DriverCall call;
+  call.image = DriverImage();
+  call.loaded = DriverImageLength();
+  call.entry = entry;
+  call.offset = DriverEntryTable()[static_cast<std::size_t>(entry)];
+  call.block = DriverEntryTable()[kDriverBlockEntry];
+  call.name = name;
+  call.rotation = kScrambleRotation;
+  call.mask = kScrambleMask;
+  return platform::CallDriver(call);
 }
 
 // The entries that the song load silences when it fails.

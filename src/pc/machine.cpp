@@ -298,7 +298,7 @@ std::string EndReasonText(EndReason reason) {
   std::string text;
   switch (reason) {
     case EndReason::kCallBudget:
-      text = "a call into the driver did not return within 2 s";
+      text = "a call into the driver did not return within 1 s";
       break;
     case EndReason::kHandlerBudget:
       text = "an interrupt handler ran for more than 50 ms";

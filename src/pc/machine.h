@@ -24,7 +24,7 @@ namespace pc {
 
 inline constexpr Ns kNsPerInstruction = 50;  // a processor of 20 million instructions a second
 // A far call must return within this much of its time; an interrupt handler within this much.
-inline constexpr Ns kCallTimeLimit = 2'000'000'000;
+inline constexpr Ns kCallTimeLimit = 1'000'000'000;
 inline constexpr Ns kHandlerTimeLimit = 50'000'000;
 // The interrupt handlers may take at most this share of each second of the processor's time.
 inline constexpr int kMostInterruptPercent = 50;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The platform's side of a far call into the loaded music driver. The host looks at the image
-// and runs the service that the record at the called offset names; any image it does not
-// recognise as our native driver is never run.
+// The platform's side of a far call into the loaded music driver. The host looks at the image:
+// our native driver's records run its services, and any other image runs as the 16-bit code it
+// is, on an emulated PC.
 #pragma once
 
 #include <cstddef>
@@ -15,16 +15,25 @@ struct DriverReturn {
   std::uint16_t ax = 0;
 };
 
-// The code of every call that finds no service to run.
+// The code of a call that could run nothing (our native image, broken).
 inline constexpr std::uint16_t kDriverNotRecognised = 1;
 
-// Calls the driver in `image` (the 40000-byte block, of which `loaded` bytes came from the
-// file) at image offset `entry`; `block` is where the program keeps DriverBlock (entry 6).
-// `name` is what DS:DX addresses: the zero-terminated song file name for the song load,
-// nullptr otherwise. The host runs a service only for our driver's image whose DriverBlock is
-// where the program has it; any other call returns with the carry set and
-// kDriverNotRecognised.
-DriverReturn CallDriver(std::uint8_t* image, std::size_t loaded, std::uint16_t entry,
-                        std::uint16_t block, const char* name);
+struct DriverCall {
+  std::uint8_t* image = nullptr;  // the 40000-byte DriverImage
+  std::size_t loaded = 0;         // the image bytes that came from the file
+  int entry = 0;                  // 1..5
+  std::uint16_t offset = 0;       // the entry's offset in the image
+  std::uint16_t block = 0;        // entry 6: where the program keeps DriverBlock
+  // What DS:DX addresses: the zero-terminated song file name for the song load, else nullptr.
+  const char* name = nullptr;
+  // The scramble pair the loader undid.
+  unsigned rotation = 0;
+  std::uint16_t mask = 0;
+};
+
+// Calls the driver: entry 1 initialises, 2 loads the song named, 3 starts the playing, 4 stops
+// it, 5 shuts the driver down (the program's last call; nothing touches DriverImage after it,
+// nor after a song load that failed).
+DriverReturn CallDriver(const DriverCall& call);
 
 }  // namespace platform

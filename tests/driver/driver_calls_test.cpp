@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/driver_calls.h"
+#include "music/emulated_driver.h"
 #include "support/driver_fixture.h"
 #include "support/fixture_module.h"
 
@@ -118,7 +119,7 @@ TEST_F(CallsTest, SongLoadFailuresAreKeptAndSilenceTheMusic) {
 
 // Whatever is not our driver's record is never run: entry 2 reports failure, the others do
 // nothing.
-TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRun) {
+TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRunAsOurs) {
   Write(kSongName, QuietSong());
   const music::NativeDriverImage native = music::BuildNativeDriverImage();
   auto with = [&](auto change) {
@@ -133,33 +134,38 @@ TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRun) {
   struct Case {
     const char* what;
     std::vector<std::uint8_t> file;
-    bool whole_image;  // no entry of it is ours, or only entry 2's record is wrong
+    // Our image with a record wrong: the native host refuses it (only entry 2's record is
+    // wrong, or the whole image). Otherwise the image is not ours and runs on the emulated PC.
+    bool ours;
+    bool whole_image;
   };
   const Case cases[] = {
-      {"head only", std::vector<std::uint8_t>(14, 0), true},
-      {"foreign code", DriverFile({0, 3, 9, 27, 81, 90, 100}, machine_code), true},
+      {"head only", std::vector<std::uint8_t>(14, 0), false, true},
+      {"foreign code", DriverFile({0, 3, 9, 27, 81, 90, 100}, machine_code), false, true},
       {"entry 2 off its record",
-       with([](auto& i) { i.entries[2] = static_cast<std::uint16_t>(i.entries[2] + 2); }), false},
+       with([](auto& i) { i.entries[2] = static_cast<std::uint16_t>(i.entries[2] + 2); }), true,
+       false},
       {"record past the loaded bytes", with([](auto& i) {
          i.bytes.resize(i.entries[2] + 4u);
          i.bytes[14] = static_cast<std::uint8_t>(i.bytes.size());
        }),
-       false},
+       true, false},
       {"block at an odd offset", with([](auto& i) {
          i.bytes[10] |= 1;
          i.entries[6] |= 1;
        }),
-       true},
+       false, true},
       {"block elsewhere than the driver's",
-       with([](auto& i) { i.entries[6] = static_cast<std::uint16_t>(i.entries[6] + 2); }), true},
+       with([](auto& i) { i.entries[6] = static_cast<std::uint16_t>(i.entries[6] + 2); }), true,
+       true},
       {"block past 39980", with([](auto& i) {
          i.bytes[10] = 0x2E;  // 39982
          i.bytes[11] = 0x9C;
          i.entries[6] = 39982;
        }),
-       true},
-      {"another version", with([](auto& i) { i.bytes[8] = 2; }), true},
-      {"entry 2's check byte", with([](auto& i) { i.bytes[i.entries[2] + 5u] ^= 1; }), false},
+       false, true},
+      {"another version", with([](auto& i) { i.bytes[8] = 2; }), false, true},
+      {"entry 2's check byte", with([](auto& i) { i.bytes[i.entries[2] + 5u] ^= 1; }), true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,13 +173,26 @@ TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRun) {
     driver::ConfigureDriver(3, 60, 1, 5, 0x220);
     driver::DriverInit();
     driver::LoadModule(kSongName);
-    EXPECT_EQ(DriverError(), platform::kDriverNotRecognised);
     EXPECT_FALSE(music::NativeDriverPlaying());
+    if (!c.ours) {
+      // These bytes, run as code, never come back from the song load: the PC ends them, and
+      // the program makes no further call.
+      EXPECT_EQ(DriverError(), music::kDriverEndedCode);
+      EXPECT_FALSE(music::EmulatedDriverOn());
+      driver::FreeDriver();
+      continue;
+    }
+    EXPECT_EQ(DriverError(), platform::kDriverNotRecognised);
     // Called directly, no such entry runs anything.
-    for (std::size_t entry = c.whole_image ? 1 : 2; entry <= (c.whole_image ? 5u : 2u); ++entry) {
-      const platform::DriverReturn r = platform::CallDriver(
-          DriverImage(), driver::DriverImageLength(), driver::DriverEntryTable()[entry],
-          driver::DriverEntryTable()[6], driver::NameBuffer());
+    for (int entry = c.whole_image ? 1 : 2; entry <= (c.whole_image ? 5 : 2); ++entry) {
+      platform::DriverCall call;
+      call.image = DriverImage();
+      call.loaded = driver::DriverImageLength();
+      call.entry = entry;
+      call.offset = driver::DriverEntryTable()[static_cast<std::size_t>(entry)];
+      call.block = driver::DriverEntryTable()[6];
+      call.name = driver::NameBuffer();
+      const platform::DriverReturn r = platform::CallDriver(call);
       EXPECT_TRUE(r.carry) << entry;
       EXPECT_EQ(r.ax, platform::kDriverNotRecognised) << entry;
       EXPECT_FALSE(music::NativeDriverPlaying()) << entry;

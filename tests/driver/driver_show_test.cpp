@@ -9,6 +9,7 @@
 
 #include "hosts/headless/headless_audio.h"
 #include "music/card_mixer.h"
+#include "music/emulated_driver.h"
 #include "platform/clock.h"
 #include "support/driver_fixture.h"
 #include "support/fixture_module.h"
@@ -123,7 +124,8 @@ TEST(DriverShow, ADriverFileThatCannotBeReadStopsTheProgramBeforeAnyGraphics) {
 }
 
 // Whatever the driver or the song, the show runs in full and the program ends with 0; a song
-// that does not load silences entries 3, 4 and 5.
+// that does not load silences entries 3, 4 and 5. A driver file that is not ours runs on the
+// emulated PC, which ends these (an empty image, and bytes that are no code) at the song load.
 TEST(DriverShow, ShowsWithoutMusicRunInFull) {
   const std::vector<std::uint8_t> good_driver = BuiltDriverFile();
   const std::vector<std::uint8_t> good_song = SteppedSong();
@@ -140,8 +142,8 @@ TEST(DriverShow, ShowsWithoutMusicRunInFull) {
     long song_error;
   };
   const Case cases[] = {
-      {"head-only-driver", &head_only, &good_song, false, 1},
-      {"garbage-driver", &garbage, &good_song, false, 1},
+      {"head-only-driver", &head_only, &good_song, false, music::kDriverEndedCode},
+      {"garbage-driver", &garbage, &good_song, false, music::kDriverEndedCode},
       {"missing-song", &good_driver, nullptr, false, 2},
       {"garbage-song", &good_driver, &garbage, false, 11},
       {"folder-song", &good_driver, nullptr, true, 5},
