@@ -95,7 +95,9 @@ void Fault(std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
 }
 
 int Interrupt(x86emu_t* cpu, u8 number, unsigned type) {
-  if ((type & 0xFF) != INTR_TYPE_SOFT) {
+  // An exception comes as a fault, or (the divide error) as an interrupt to restart the
+  // instruction at; INT n is neither.
+  if ((type & 0xFF) != INTR_TYPE_SOFT || (type & INTR_MODE_RESTART)) {
     Fault(number, cpu->x86.saved_cs, cpu->x86.saved_eip);
     return 1;
   }
