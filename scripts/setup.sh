@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev libxmp-dev libpng-dev
-  zlib1g-dev console-data dpkg-dev libchafa-dev libncurses-dev)
+  zlib1g-dev console-data dpkg-dev libchafa-dev libncurses-dev libx86emu-dev)
 # The Debian packages (scripts/package.sh): CPack looks at each file with file(1).
 package_packages=(file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox openmpt123 xmp
@@ -24,7 +24,7 @@ web_packages=(emscripten make)
 web_test_packages=(chromium nodejs)
 
 packages=("${build_packages[@]}")
-why="to build the loader (the compiler, CMake, SDL2, libxmp, libpng, the PC font, and chafa"
+why="to build the loader (the compiler, CMake, SDL2, libxmp, libx86emu, libpng, the PC font, and chafa"
 why+=" and terminfo for the terminal)"
 if [[ "${1:-}" == "--test" ]]; then
   packages+=("${package_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
