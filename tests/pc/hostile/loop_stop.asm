@@ -1,0 +1,6 @@
+; SPDX-License-Identifier: GPL-2.0-or-later
+; A driver whose entry never returns.
+%macro ON_STOP 0
+        jmp $
+%endmacro
+%include "hostile.inc"
