@@ -44,6 +44,7 @@ struct Machine {
 };
 
 Machine m;
+TimeLimits limits;
 
 Ns Now() {
   if (!m.in_slice) return m.time;
@@ -253,7 +254,7 @@ void RunInterrupt() {
   Idle();
   CpuInterrupt(PicAcknowledge());
   m.in_handler = true;
-  const bool back = RunTo(kIdleTrap, m.time + kHandlerTimeLimit, EndReason::kHandlerBudget);
+  const bool back = RunTo(kIdleTrap, m.time + limits.handler, EndReason::kHandlerBudget);
   m.in_handler = false;
   if (back) Idle();
 }
@@ -298,10 +299,12 @@ std::string EndReasonText(EndReason reason) {
   std::string text;
   switch (reason) {
     case EndReason::kCallBudget:
-      text = "a call into the driver did not return within 1 s";
+      text = "a call into the driver did not return within " +
+             std::to_string(limits.call / 1'000'000) + " ms";
       break;
     case EndReason::kHandlerBudget:
-      text = "an interrupt handler ran for more than 50 ms";
+      text = "an interrupt handler ran for more than " +
+             std::to_string(limits.handler / 1'000'000) + " ms";
       break;
     case EndReason::kInterruptLoad:
       text = "its interrupt handlers took more than half of the processor";
@@ -333,6 +336,10 @@ std::string EndReasonText(EndReason reason) {
   }
   if (m.ended == reason) text += m.end_detail;
   return text;
+}
+
+void SetTimeLimits(const TimeLimits& with) {
+  limits = with;
 }
 
 void StartMachine(const MachineSetup& setup, Ns now) {
@@ -405,7 +412,7 @@ CallResult CallMachine(std::uint16_t entry, const char* name, Ns now) {
   CpuPush(kReturnTrap);
   CpuSet(Reg::kCs, kImageSegment);
   CpuSet(Reg::kIp, entry);
-  const bool returned = RunTo(kReturnTrap, start + kCallTimeLimit, EndReason::kCallBudget);
+  const bool returned = RunTo(kReturnTrap, start + limits.call, EndReason::kCallBudget);
   result.took = m.time - start;
   if (!returned) return result;
   result.carry = (CpuGet(Reg::kFlags) & kCarryFlag) != 0;

@@ -26,6 +26,13 @@ inline constexpr Ns kNsPerInstruction = 50;  // a processor of 20 million instru
 // A far call must return within this much of its time; an interrupt handler within this much.
 inline constexpr Ns kCallTimeLimit = 1'000'000'000;
 inline constexpr Ns kHandlerTimeLimit = 50'000'000;
+// Budgets smaller than these, for runs that must be short (fuzzing).
+struct TimeLimits {
+  Ns call = kCallTimeLimit;
+  Ns handler = kHandlerTimeLimit;
+};
+void SetTimeLimits(const TimeLimits& limits);
+
 // The interrupt handlers may take at most this share of each second of the processor's time.
 inline constexpr int kMostInterruptPercent = 50;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The driver file, whatever it holds: the loader reads it (or stops with a run-time error
-// report), and the native driver's host decides from the loaded image whether anything runs.
+// report), and the driver host runs it: our native driver's records, or anything else on the
+// emulated PC.
 // The first byte chooses how the rest is taken: even, as the file itself; odd, as the file's
 // 14-byte head and then the plain image, which is scrambled here the way driver files are
 // prepared, so that the host's recognition sees the bytes as they were given.
@@ -11,8 +12,11 @@
 #include "driver/driver_file.h"
 #include "driver/driver_loader.h"
 #include "driver_fuzz_support.h"
+#include "pc/machine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // An image that is not ours runs on the emulated PC: short budgets keep each input short.
+  pc::SetTimeLimits({20'000'000, 5'000'000});
   vorn_fuzz::StartMachine();
   const std::vector<std::uint8_t> song = vorn_fuzz::SmallModule();
   vorn_fuzz::PutDataFile("VORN2_1.dat", song.data(), song.size());
