@@ -341,10 +341,9 @@ release:
         mov cl, [irq]
         mov ah, 1
         shl ah, cl
-        in al, PIC_MASK
-        or al, ah               ; masked again, unless it was open before
         not ah
-        and al, ah
+        in al, PIC_MASK
+        and al, ah              ; the line's bit as it was before entry 3
         or al, [old_mask_bit]
         out PIC_MASK, al
         sti
