@@ -26,30 +26,19 @@ TEST_P(ReferencePlays, TheSongAsWritten) {
   std::string why;
   if (!ReferencePcAvailable(&why)) GTEST_SKIP() << why;
   const PlayCase& c = GetParam();
-  const std::string song = vorn_test::ReadFile(std::string(c.data_dir) + "/VORN2_1.dat");
-  const SongPlan levels_plan = PlanSong(c.driver, song, c.sides.front());
-
-  vorn_test::ReferenceSetup setup;
-  setup.data_dir = c.data_dir;
-  setup.card = c.card;
-  setup.speed = c.speed;
-  setup.irq = c.irq;
-  setup.ticks = static_cast<int>(std::ceil(levels_plan.seconds / kBiosTickSeconds)) + 4;
-  const vorn_test::ReferenceRun run = RunReferencePc(c.name, setup);
-  ASSERT_EQ(run.failure, "");
-  ASSERT_EQ(run.outcome, 0) << "entry 2 failed with " << run.load_error;
-  EXPECT_EQ(run.pic_mask_after, run.pic_mask_before);
-  EXPECT_EQ(run.vectors_changed, 0);
-
-  for (vorn_test::Side side : c.sides) {
-    SCOPED_TRACE(SideName(side));
-    const SongPlan plan = PlanSong(c.driver, song, side);
-    const auto heard = vorn_test::FindNotes(vorn_test::SideOf(run.sound, side), run.sound.rate);
-    // The reference PC's recording runs up to 0.3 % fast (its mixer follows the disk writer's
-    // pace): pitches within 0.5 %, times within 0.4 %; lengths in periods are exact.
-    EXPECT_EQ(CompareNotes(heard, plan, 0.005, 0.004), "");
+  const ReferencePlay play = PlayOnReference(c);
+  ASSERT_EQ(play.run.failure, "");
+  ASSERT_EQ(play.run.outcome, 0) << "entry 2 failed with " << play.run.load_error;
+  EXPECT_EQ(play.run.pic_mask_after, play.run.pic_mask_before);
+  EXPECT_EQ(play.run.vectors_changed, 0);
+  for (std::size_t s = 0; s < c.sides.size(); ++s) {
+    EXPECT_EQ(play.disagreements[s], "")
+        << SideName(c.sides[s]) << ", " << play.attempts << " recordings";
   }
-  EXPECT_EQ(CompareLevelReadings(ReadingsOf(run.levels), levels_plan, kBiosTickSeconds), "");
+  const std::string song = vorn_test::ReadFile(std::string(c.data_dir) + "/VORN2_1.dat");
+  EXPECT_EQ(CompareLevelReadings(ReadingsOf(play.run.levels),
+                                 PlanSong(c.driver, song, c.sides.front()), kBiosTickSeconds),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ReferencePlays, ::testing::ValuesIn(PlayCases()),

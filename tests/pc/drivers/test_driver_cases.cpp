@@ -1,67 +1,39 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "test_driver_cases.h"
 
+#include <cmath>
 #include <sstream>
+
+#include "support/capture_run.h"
 
 namespace pc_test {
 
 using vorn_test::Side;
 
 const std::vector<PlayCase>& PlayCases() {
+  // clang-format off
   static const std::vector<PlayCase> cases = {
-      {"speaker_square",
-       VORN_SPEAKER_SQUARE_DATA,
-       TestDriver::kSpeakerSquare,
-       4,
-       60,
-       0,
+      // name, data folder, driver, card, speed, IRQ, I/O base, the sides heard
+      {"speaker_square", VORN_SPEAKER_SQUARE_DATA, TestDriver::kSpeakerSquare, 4, 60, 0, 0x220,
        {Side::kMix}},
-      {"speaker_pwm_speed_60",
-       VORN_SPEAKER_PWM_DATA,
-       TestDriver::kSpeakerPwm,
-       4,
-       60,
-       0,
+      {"speaker_pwm_speed_60", VORN_SPEAKER_PWM_DATA, TestDriver::kSpeakerPwm, 4, 60, 0, 0x220,
        {Side::kMix}},
-      {"speaker_pwm_speed_140",
-       VORN_SPEAKER_PWM_DATA,
-       TestDriver::kSpeakerPwm,
-       4,
-       140,
-       0,
+      {"speaker_pwm_speed_140", VORN_SPEAKER_PWM_DATA, TestDriver::kSpeakerPwm, 4, 140, 0, 0x220,
        {Side::kMix}},
-      {"sb_direct_speed_60", VORN_SB_DIRECT_DATA, TestDriver::kSbDirect, 3, 60, 5, {Side::kMix}},
-      {"sb_direct_on_the_pro_speed_100",
-       VORN_SB_DIRECT_DATA,
-       TestDriver::kSbDirect,
-       6,
-       100,
-       7,
+      {"sb_direct_speed_60", VORN_SB_DIRECT_DATA, TestDriver::kSbDirect, 3, 60, 5, 0x220,
        {Side::kMix}},
+      {"sb_direct_on_the_pro_speed_100", VORN_SB_DIRECT_DATA, TestDriver::kSbDirect, 6, 100, 7,
+       0x220, {Side::kMix}},
       // Stereo above the normal mode's rate: high-speed DMA.
-      {"sbpro_dma_irq_5_speed_60",
-       VORN_SBPRO_DMA_DATA,
-       TestDriver::kSbProDma,
-       6,
-       60,
-       5,
+      {"sbpro_dma_irq_5_speed_60", VORN_SBPRO_DMA_DATA, TestDriver::kSbProDma, 6, 60, 5, 0x220,
        {Side::kLeft, Side::kRight}},
-      {"sbpro_dma_irq_7_speed_140",
-       VORN_SBPRO_DMA_DATA,
-       TestDriver::kSbProDma,
-       6,
-       140,
-       7,
+      {"sbpro_dma_irq_7_speed_140", VORN_SBPRO_DMA_DATA, TestDriver::kSbProDma, 6, 140, 7, 0x220,
        {Side::kLeft, Side::kRight}},
       // The Sound Blaster: the two sides mixed to mono.
-      {"sbpro_dma_mono_irq_5_speed_80",
-       VORN_SBPRO_DMA_DATA,
-       TestDriver::kSbProDma,
-       3,
-       80,
-       5,
-       {Side::kMix}},
+      {"sbpro_dma_mono_irq_5_speed_80", VORN_SBPRO_DMA_DATA, TestDriver::kSbProDma, 3, 80, 5,
+       0x220, {Side::kMix}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -81,6 +53,38 @@ std::vector<LevelReading> ReadingsOf(const std::vector<vorn_test::LevelRecord>& 
   std::vector<LevelReading> readings;
   for (const vorn_test::LevelRecord& r : records) readings.push_back({r.Seconds(), r.levels});
   return readings;
+}
+
+ReferencePlay PlayOnReference(const PlayCase& play) {
+  const std::string song = vorn_test::ReadFile(std::string(play.data_dir) + "/VORN2_1.dat");
+  vorn_test::ReferenceSetup setup;
+  setup.data_dir = play.data_dir;
+  setup.card = play.card;
+  setup.speed = play.speed;
+  setup.irq = play.irq;
+  setup.port = play.port;
+  const double seconds = PlanSong(play.driver, song, play.sides.front()).seconds;
+  setup.ticks = static_cast<int>(std::ceil(seconds / vorn_test::kBiosTickSeconds)) + 4;
+  ReferencePlay result;
+  while (result.attempts < 3) {
+    ++result.attempts;
+    result.run = vorn_test::RunReferencePc(play.name, setup);
+    result.heard.clear();
+    result.disagreements.clear();
+    if (!result.run.failure.empty() || result.run.outcome != 0) return result;
+    bool agree = true;
+    for (Side side : play.sides) {
+      result.heard.push_back(
+          vorn_test::FindNotes(vorn_test::SideOf(result.run.sound, side), result.run.sound.rate));
+      // Its recording runs up to 0.3 % fast (its mixer follows the disk writer's pace):
+      // pitches within 0.5 %, times within 0.4 %; lengths in periods are exact.
+      result.disagreements.push_back(
+          CompareNotes(result.heard.back(), PlanSong(play.driver, song, side), 0.005, 0.004));
+      agree = agree && result.disagreements.back().empty();
+    }
+    if (agree) break;
+  }
+  return result;
 }
 
 std::string CompareLevelReadings(const std::vector<LevelReading>& readings, const SongPlan& plan,

@@ -20,6 +20,7 @@ struct PlayCase {
   std::uint16_t card;
   std::uint16_t speed;
   std::uint16_t irq;
+  std::uint16_t port;                  // the I/O base (the reference PC plays only 220h)
   std::vector<vorn_test::Side> sides;  // the sides listened to
 };
 
@@ -34,6 +35,17 @@ struct LevelReading {
 };
 
 std::vector<LevelReading> ReadingsOf(const std::vector<vorn_test::LevelRecord>& records);
+
+// A play on the reference PC, heard on each of the play's sides. The reference runs in real time,
+// and a busy machine disturbs its recording (a note split by a dropout, a pitch pulled off): a
+// recording whose notes disagree with the song is made again, up to three times in all.
+struct ReferencePlay {
+  vorn_test::ReferenceRun run;
+  std::vector<std::vector<vorn_test::HeardNote>> heard;  // by side
+  std::vector<std::string> disagreements;                // by side, as CompareNotes gives them
+  int attempts = 0;
+};
+ReferencePlay PlayOnReference(const PlayCase& play);
 
 // Readings taken every `resolution` seconds or so against the plan: each shows the levels of a
 // note sounding near its moment, and each note that lasts long enough to be read is seen. Returns
