@@ -6,7 +6,8 @@
 # UndefinedBehaviorSanitizer; the tests of the threaded parts (the music driver and the window)
 # under ThreadSanitizer; one whole run under valgrind; a minute of fuzzing for every input read
 # from outside; and, beside all of these, the show in a web page in headless Chromium
-# (tests/hosts/web).
+# (tests/hosts/web); and, once the machine is quiet again, our 16-bit drivers on the reference PC,
+# which runs in real time.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --test
@@ -21,7 +22,7 @@ web_tests=$!
 cmake --preset test
 cmake --build --preset test -j "$jobs"
 scripts/tidy.sh build-test
-ctest --preset test -j "$jobs"
+ctest --preset test -j "$jobs" -LE reference_pc
 
 # What ./run.sh builds, on a machine with only the build packages.
 scripts/build_without_tests.sh
@@ -51,3 +52,7 @@ if ! wait "$web_tests"; then
   exit 1
 fi
 cat build-web/test.log
+
+# The reference PC records its sound in real time: a machine busy with the builds above makes it
+# drop and stretch the sound, so its plays come last.
+ctest --preset test -j "$jobs" -L reference_pc --output-on-failure
