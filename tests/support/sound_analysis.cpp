@@ -43,6 +43,23 @@ std::vector<double> LessMiddle(const std::vector<float>& x, std::size_t half) {
   return y;
 }
 
+// The samples smoothed by a moving average of `width` samples, centred: a low-pass that takes out
+// what lies above the notes (the whine of a speaker's pulse widths, the images of a low sample
+// rate) and shifts every crossing alike.
+std::vector<double> Smoothed(const std::vector<double>& x, std::size_t width) {
+  const std::size_t n = x.size();
+  std::vector<double> sums(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + x[i];
+  std::vector<double> y(n);
+  const std::size_t half = width / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t from = i > half ? i - half : 0;
+    const std::size_t to = std::min(n, i + width - half);
+    y[i] = (sums[to] - sums[from]) / static_cast<double>(to - from);
+  }
+  return y;
+}
+
 // Where the signal rises through the middle, to a fraction of a sample: after it has been below
 // -hysteresis, the first rise above +hysteresis, placed at the crossing of 0 before it.
 std::vector<double> RisingCrossings(const std::vector<double>& y, double hysteresis) {
@@ -121,13 +138,25 @@ std::vector<float> SideOf(const Recording& recording, Side side) {
 
 std::vector<HeardNote> FindNotes(const std::vector<float>& samples, double rate, int min_periods) {
   std::vector<HeardNote> notes;
-  const std::vector<double> y = LessMiddle(samples, static_cast<std::size_t>(rate * 0.005));
+  // Twice over 0.4 ms: 2.5 kHz and above fall by 20 dB and more, the notes' pitches stay.
+  const auto width = std::max<std::size_t>(1, static_cast<std::size_t>(rate * 0.0004));
+  const std::vector<double> centred = LessMiddle(samples, static_cast<std::size_t>(rate * 0.005));
+  const std::vector<double> y = Smoothed(Smoothed(centred, width), width);
   double loudest = 0;
   for (double v : y) loudest = std::max(loudest, std::fabs(v));
   if (loudest == 0) return notes;
   const std::vector<double> crossings = RisingCrossings(y, loudest / 10);
 
+  auto period_at = [&](std::size_t i) { return crossings[i + 1] - crossings[i]; };
   auto close_note = [&](std::size_t first, std::size_t last) {
+    // A first or last period unlike the rest (the step of a speaker turned on, a note cut in
+    // its period) is no part of the note.
+    auto unlike = [&](std::size_t i) {
+      const double mean = (crossings[last] - crossings[first]) / static_cast<double>(last - first);
+      return std::fabs(period_at(i) - mean) > 0.12 * mean;
+    };
+    while (last - first > 2 && unlike(first)) ++first;
+    while (last - first > 2 && unlike(last - 1)) --last;
     const int periods = static_cast<int>(last - first);
     if (periods < min_periods) return;
     HeardNote note;
@@ -137,7 +166,7 @@ std::vector<HeardNote> FindNotes(const std::vector<float>& samples, double rate,
     const auto from = static_cast<std::size_t>(crossings[first]);
     const auto to = std::min(samples.size(), static_cast<std::size_t>(crossings[last]));
     double sum = 0;
-    for (std::size_t i = from; i < to; ++i) sum += y[i] * y[i];
+    for (std::size_t i = from; i < to; ++i) sum += centred[i] * centred[i];
     note.rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
     notes.push_back(note);
   };
