@@ -42,8 +42,10 @@ void PlanSquare(const std::string& s, SongPlan& plan) {
   }
 }
 
-// "PWM1": a wave, then Hz, fiftieths of a second and a volume shown in all four channels.
+// "PWM1": a wave, then Hz, fiftieths of a second and a volume shown in all four channels. The
+// volume sets the pulse widths' swing, but what the speaker makes of it depends on the pitch too.
 void PlanPwm(const std::string& s, SongPlan& plan) {
+  plan.volume_shapes_sound = false;
   for (unsigned i = 0, n = Byte(s, 36); i < n; ++i) {
     const std::size_t at = 37 + 4 * i;
     PlannedNote note;
