@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Our test drivers on the reference PC: each plays its song as written (every note at its pitch,
-// for its length, at its time), shows the song's levels in its level words, honours the
-// settings, and leaves the vectors and the PIC's mask as it found them. These runs are what the
-// emulated PC is held against.
+// Our test drivers on the reference PC refuse the settings they cannot take. (Their plays there,
+// held against the song and against the emulated PC, are plays_test's.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,30 +17,6 @@ namespace {
 using vorn_test::kBiosTickSeconds;
 using vorn_test::ReferencePcAvailable;
 using vorn_test::RunReferencePc;
-
-class ReferencePlays : public ::testing::TestWithParam<PlayCase> {};
-
-TEST_P(ReferencePlays, TheSongAsWritten) {
-  std::string why;
-  if (!ReferencePcAvailable(&why)) GTEST_SKIP() << why;
-  const PlayCase& c = GetParam();
-  const ReferencePlay play = PlayOnReference(c);
-  ASSERT_EQ(play.run.failure, "");
-  ASSERT_EQ(play.run.outcome, 0) << "entry 2 failed with " << play.run.load_error;
-  EXPECT_EQ(play.run.pic_mask_after, play.run.pic_mask_before);
-  EXPECT_EQ(play.run.vectors_changed, 0);
-  for (std::size_t s = 0; s < c.sides.size(); ++s) {
-    EXPECT_EQ(play.disagreements[s], "")
-        << SideName(c.sides[s]) << ", " << play.attempts << " recordings";
-  }
-  const std::string song = vorn_test::ReadFile(std::string(c.data_dir) + "/VORN2_1.dat");
-  EXPECT_EQ(CompareLevelReadings(ReadingsOf(play.run.levels),
-                                 PlanSong(c.driver, song, c.sides.front()), kBiosTickSeconds),
-            "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Drivers, ReferencePlays, ::testing::ValuesIn(PlayCases()),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Settings a driver cannot take: entry 2 fails with the driver's code, nothing plays, and
 // nothing is left changed.

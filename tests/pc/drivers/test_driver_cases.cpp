@@ -32,6 +32,11 @@ const std::vector<PlayCase>& PlayCases() {
       // The Sound Blaster: the two sides mixed to mono.
       {"sbpro_dma_mono_irq_5_speed_80", VORN_SBPRO_DMA_DATA, TestDriver::kSbProDma, 3, 80, 5,
        0x220, {Side::kMix}},
+      // The other I/O base, which the reference PC does not offer.
+      {"sbpro_dma_port_210_irq_7_speed_100", VORN_SBPRO_DMA_DATA, TestDriver::kSbProDma, 6, 100,
+       7, 0x210, {Side::kLeft, Side::kRight}},
+      {"sb_direct_port_210_speed_80", VORN_SB_DIRECT_DATA, TestDriver::kSbDirect, 3, 80, 5,
+       0x210, {Side::kMix}},
   };
   // clang-format on
   return cases;
