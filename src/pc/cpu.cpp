@@ -110,7 +110,11 @@ int Interrupt(x86emu_t* cpu, u8 number, unsigned type) {
 // Before each instruction: AAM with a zero base divides by zero in the interpreter itself; the
 // processor raises a divide error for it instead.
 int CheckCode(x86emu_t* cpu) {
-  const std::uint32_t op = OpcodeAddress((cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask);
+  const std::uint32_t at = (cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask;
+  const std::uint8_t first = Read8(at);
+  // Most instructions begin with neither AAM nor a prefix.
+  if (first != 0xD4 && OpcodeAddress(at) == at) return 0;
+  const std::uint32_t op = OpcodeAddress(at);
   if (Read8(op) != 0xD4 || Read8(op + 1) != 0) return 0;
   Fault(0, cpu->x86.R_CS, cpu->x86.R_EIP);
   return 1;

@@ -36,6 +36,28 @@ struct Channel {
 };
 
 std::array<Channel, 3> channels;
+// Channel 0's next edge, worked out once for every change of the channel: the machine asks for
+// it many times between two interrupts.
+bool edge_known = false;
+std::optional<Ns> next_edge;
+
+std::optional<Ns> WorkOutNextEdge() {
+  const Channel& c = channels[0];
+  if (!c.counting) return std::nullopt;
+  switch (c.mode) {
+    case 2:
+    case 3:
+      return PitTickTime(c.start + c.next_edge * c.count);
+    case 0:
+      if (c.next_edge > 1) return std::nullopt;
+      return PitTickTime(c.start + c.count);
+    case 4:
+      if (c.next_edge > 1) return std::nullopt;
+      return PitTickTime(c.start + c.count + 1);
+    default:
+      return std::nullopt;
+  }
+}
 
 bool Paused(const Channel& c) {
   return !c.gate && (c.mode == 0 || c.mode == 4);
@@ -145,6 +167,7 @@ void Control(std::uint8_t value, std::int64_t tick) {
 
 void ResetPit(Ns now) {
   channels = {};
+  edge_known = false;
   // As the BIOS leaves them: the system timer at 18.2 Hz from power-on, memory refresh, and
   // the speaker's tone ready behind a closed gate.
   const std::int64_t tick = PitTicksAt(now) - 1;
@@ -156,6 +179,7 @@ void ResetPit(Ns now) {
 }
 
 void PitWrite(std::uint16_t port, std::uint8_t value, Ns now) {
+  edge_known = false;
   const std::int64_t tick = PitTicksAt(now);
   if (port == kControlPort) {
     Control(value, tick);
@@ -202,28 +226,20 @@ std::uint8_t PitRead(std::uint16_t port, Ns now) {
 }
 
 std::optional<Ns> PitNextTimerEdge() {
-  const Channel& c = channels[0];
-  if (!c.counting) return std::nullopt;
-  switch (c.mode) {
-    case 2:
-    case 3:
-      return PitTickTime(c.start + c.next_edge * c.count);
-    case 0:
-      if (c.next_edge > 1) return std::nullopt;
-      return PitTickTime(c.start + c.count);
-    case 4:
-      if (c.next_edge > 1) return std::nullopt;
-      return PitTickTime(c.start + c.count + 1);
-    default:
-      return std::nullopt;
+  if (!edge_known) {
+    next_edge = WorkOutNextEdge();
+    edge_known = true;
   }
+  return next_edge;
 }
 
 void PitTakeTimerEdge() {
   ++channels[0].next_edge;
+  edge_known = false;
 }
 
 void PitSkipTimerEdges(Ns t) {
+  edge_known = false;
   Channel& c = channels[0];
   if (!c.counting) return;
   if (c.mode == 2 || c.mode == 3) {
