@@ -53,27 +53,7 @@ init:   push ds
 .done:  pop ds
         retf
 
-; Entry 2: load the song named at DS:DX and work out every note's step and length at the sample
-; rate. Carry set and AX = the code on failure.
-load_song:
-        xor ax, ax
-        mov al, [cs:card_state]
-        test al, al
-        jnz .fail
-        call read_song
-        jc .fail
-        push ds
-        push cs
-        pop ds
-        call prepare_notes
-        pop ds
-        jc .fail
-        mov byte [cs:loaded], 1
-        clc
-        retf
-.fail:  stc
-        retf
-
+; Entry 2 is load_song (load_song.inc), which reads the song file and hands it to this.
 ; From the song in song_data (AX bytes) to the note table. Carry set and AX = the code when the
 ; song is not one of ours. DS = CS.
 prepare_notes:
@@ -251,7 +231,7 @@ clear_level:
         mov word [cs:block + bx], 0
         ret
 
-%include "read_song.inc"
+%include "load_song.inc"
 %include "timer.inc"
 %include "sb_dsp.inc"
 

@@ -91,27 +91,7 @@ init:   push ds
 .done:  pop ds
         retf
 
-; Entry 2: load the song named at DS:DX and work out every note's steps and length at the
-; frame rate. Carry set and AX = the code on failure.
-load_song:
-        xor ax, ax
-        mov al, [cs:card_state]
-        test al, al
-        jnz .fail
-        call read_song
-        jc .fail
-        push ds
-        push cs
-        pop ds
-        call prepare_notes
-        pop ds
-        jc .fail
-        mov byte [cs:loaded], 1
-        clc
-        retf
-.fail:  stc
-        retf
-
+; Entry 2 is load_song (load_song.inc), which reads the song file and hands it to this.
 ; From the song in song_data (AX bytes) to the note table, 8 bytes a note: left step, right
 ; step, frames, left and right amplitude. Carry set and AX = the code when the song is not one
 ; of ours. DS = CS.
@@ -529,7 +509,7 @@ next_note:
         mov [note_at], si
         ret
 
-%include "read_song.inc"
+%include "load_song.inc"
 %include "sb_dsp.inc"
 
 ; The driver's state.

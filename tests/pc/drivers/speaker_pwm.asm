@@ -46,30 +46,11 @@ init:   push ds
         mov [sample_rate], ax
         cmp word [block + BLK_CARD], CARD_SPEAKER
         jne .done
-        mov byte [card_ok], 1
+        mov byte [card_state], 0
 .done:  pop ds
         retf
 
-; Entry 2: load the song named at DS:DX and work out every note's step and length at the sample
-; rate. Carry set and AX = the code on failure.
-load_song:
-        mov ax, ERR_CARD
-        cmp byte [cs:card_ok], 1
-        jne .fail
-        call read_song
-        jc .fail
-        push ds
-        push cs
-        pop ds
-        call prepare_notes
-        pop ds
-        jc .fail
-        mov byte [cs:loaded], 1
-        clc
-        retf
-.fail:  stc
-        retf
-
+; Entry 2 is load_song (load_song.inc), which reads the song file and hands it to this.
 ; From the song in song_data (AX bytes) to the note table, 6 bytes a note: step, samples,
 ; volume, 0. Carry set and AX = the code when the song is not one of ours. DS = CS.
 prepare_notes:
@@ -242,11 +223,11 @@ set_levels:
         mov [cs:block + BLK_LEVEL4], ax
         ret
 
-%include "read_song.inc"
+%include "load_song.inc"
 %include "timer.inc"
 
 ; The driver's state.
-card_ok         db 0
+card_state      db ERR_CARD     ; 0 once the card is the speaker
 loaded          db 0
 hooked          db 0
 count           db 1            ; channel 2's count for the next pulse

@@ -28,41 +28,37 @@ SONG_MAX        equ 6 + 120 * 4
 ; Entry 1: take the settings.
 init:   cmp word [cs:block + BLK_CARD], CARD_SPEAKER
         jne .done
-        mov byte [cs:card_ok], 1
+        mov byte [cs:card_state], 0
 .done:  retf
 
-; Entry 2: load the song named at DS:DX. Carry set and AX = the code on failure.
-load_song:
-        mov ax, ERR_CARD
-        cmp byte [cs:card_ok], 1
-        jne .fail
-        call read_song
-        jc .fail
-        mov cx, ax              ; bytes read
+; Entry 2 is load_song (load_song.inc), which reads the song file and hands it to this.
+; From the song in song_data (AX bytes): where its notes end. Carry set and AX = the code when
+; the song is not one of ours. DS = CS.
+prepare_notes:
+        mov cx, ax
         mov ax, ERR_NOT_OUR_SONG
         cmp cx, 6
-        jb .fail
-        cmp word [cs:song_data], 'SQ'
-        jne .fail
-        cmp word [cs:song_data + 2], 'T1'
-        jne .fail
-        mov bx, [cs:song_data + 4]
+        jb .bad
+        cmp word [song_data], 'SQ'
+        jne .bad
+        cmp word [song_data + 2], 'T1'
+        jne .bad
+        mov bx, [song_data + 4]
         test bx, bx
-        jz .fail
+        jz .bad
         cmp bx, 120
-        ja .fail
+        ja .bad
         shl bx, 1
         shl bx, 1
         add bx, 6               ; the notes' end
         cmp bx, cx
-        ja .fail
+        ja .bad
         add bx, song_data
-        mov [cs:notes_end], bx
-        mov byte [cs:loaded], 1
+        mov [notes_end], bx
         clc
-        retf
-.fail:  stc
-        retf
+        ret
+.bad:   stc
+        ret
 
 ; Entry 3: sound the first note and hook the timer tick.
 start:  cmp byte [cs:loaded], 1
@@ -165,10 +161,10 @@ speaker_off:
         mov word [cs:block + BLK_LEVEL1], 0
         ret
 
-%include "read_song.inc"
+%include "load_song.inc"
 
 ; The driver's state.
-card_ok         db 0
+card_state      db ERR_CARD     ; 0 once the card is the speaker
 loaded          db 0
 hooked          db 0
 ticks_left      db 0
