@@ -15,7 +15,6 @@ struct Recording {
   double rate = 0;
   std::vector<float> left;
   std::vector<float> right;
-  double Seconds() const { return rate > 0 ? static_cast<double>(left.size()) / rate : 0; }
 };
 
 // A 16-bit PCM WAV file (mono or stereo; a mono one gives both sides the same samples).

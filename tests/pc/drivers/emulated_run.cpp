@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "emulated_run.h"
 
-#include <algorithm>
 #include <map>
 
 #include "support/capture_run.h"
 
 namespace pc_test {
+namespace {
 
+// The setup dialogue's keys for a play's settings.
 std::string SetupKeysFor(const PlayCase& play) {
   std::string keys;
   switch (play.card) {
@@ -36,6 +37,8 @@ std::string SetupKeysFor(const PlayCase& play) {
       return keys + "4 ";
   }
 }
+
+}  // namespace
 
 std::vector<int> MeterEntriesFor(const std::array<std::uint16_t, 4>& levels) {
   std::array<int, 8> b{};

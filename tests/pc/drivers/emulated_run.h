@@ -26,9 +26,6 @@ struct EmulatedRun {
   std::vector<std::vector<int>> lit;
 };
 
-// The setup dialogue's keys for a play's settings.
-std::string SetupKeysFor(const PlayCase& play);
-
 // Plays `play` for `seconds` of music, in a fresh folder named `name`.
 EmulatedRun RunEmulated(const std::string& name, const PlayCase& play, double seconds);
 

@@ -101,13 +101,6 @@ void PlanSbPro(const std::string& s, Side side, SongPlan& plan) {
 
 }  // namespace
 
-std::array<std::uint16_t, 4> SongPlan::LevelsAt(double t) const {
-  for (const PlannedNote& note : notes) {
-    if (t >= note.start && t < note.start + note.seconds) return note.levels;
-  }
-  return {};
-}
-
 std::vector<PlannedNote> SongPlan::Tones() const {
   std::vector<PlannedNote> tones;
   for (const PlannedNote& note : notes) {

@@ -29,9 +29,7 @@ struct SongPlan {
   // How much shorter the first note may come out: drivers that count BIOS ticks start counting
   // at the first tick after entry 3.
   double first_note_slack = 0;
-  bool volume_shapes_sound = true;  // whether a note's loudness follows its volume
-  // The levels at a moment of the song (0 before the start and after the end).
-  std::array<std::uint16_t, 4> LevelsAt(double seconds) const;
+  bool volume_shapes_sound = true;         // whether a note's loudness follows its volume
   std::vector<PlannedNote> Tones() const;  // the notes that sound
 };
 
