@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "endscreen-timing: cannot write %s\n", trace.c_str());
     return 2;
   }
-  const int code = hosts::sdl::LoaderMain(EndScreenAlone);
+  const int code = hosts::sdl::HostMain(1, argv, EndScreenAlone);
   platform::CloseTrace();
   if (code != 0) {
     std::fprintf(stderr, "endscreen-timing: the end screen ended with %d\n", code);

@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "hosts/headless/headless.h"
+#include "hosts/headless/headless_backend.h"
 #include "picture/scroller.h"
 #include "picture/vu_meter.h"
 #include "platform/vga.h"

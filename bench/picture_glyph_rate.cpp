@@ -92,5 +92,5 @@ void MeasureGlyphRate() {
 
 int main(int argc, char** argv) {
   if (argc > 1) seconds_to_run = std::atof(argv[1]);
-  return hosts::sdl::LoaderMain(MeasureGlyphRate);
+  return hosts::sdl::HostMain(1, argv, MeasureGlyphRate);
 }

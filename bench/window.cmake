@@ -4,4 +4,4 @@
 # drawing of one frame into a window without a graphics processor.
 vorn_add_bench(window-still HOST sdl SOURCES window_still.cpp)
 vorn_add_bench(window-present SOURCES window_present.cpp
-               LIBRARIES vorn_host_common benchmark::benchmark)
+               LIBRARIES vorn_host_sdl_picture benchmark::benchmark)

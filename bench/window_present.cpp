@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/common/frame_changes.h"
-#include "hosts/common/frame_scaling.h"
-#include "hosts/headless/headless.h"
+#include "hosts/headless/headless_backend.h"
+#include "hosts/sdl/frame_changes.h"
+#include "hosts/sdl/frame_scaling.h"
 #include "picture/artwork.h"
 #include "picture/scroller.h"
 #include "picture/vu_meter.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using hosts::Rect;
+using hosts::sdl::Rect;
 
 std::array<std::uint8_t, platform::kFramebufferSize> virtual_screen{};
 
@@ -51,21 +51,23 @@ struct Window {
   int width;
   int height;
   std::vector<std::uint32_t> pixels;
-  hosts::Scaling scaling;
+  hosts::sdl::Scaling scaling;
 };
 
 Window OpenWindow(int width, int height, int source_width, int source_height) {
   Window w{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height)), {}};
-  hosts::PlanScaling(source_width, source_height, hosts::PictureArea(width, height), w.scaling);
+  hosts::sdl::PlanScaling(source_width, source_height, hosts::sdl::PictureArea(width, height),
+                          w.scaling);
   return w;
 }
 
 void DrawChanges(Window& window, const platform::DisplayImage& image,
-                 const hosts::TileChanges& changes, std::vector<Rect>& rects) {
-  hosts::ChangedRects(changes, rects);
+                 const hosts::sdl::TileChanges& changes, std::vector<Rect>& rects) {
+  hosts::sdl::ChangedRects(changes, rects);
   for (const Rect& r : rects) {
-    hosts::ScaleInto(window.scaling, image.pixels.data(), hosts::OutputRect(window.scaling, r),
-                     window.pixels.data(), window.width);
+    hosts::sdl::ScaleInto(window.scaling, image.pixels.data(),
+                          hosts::sdl::OutputRect(window.scaling, r), window.pixels.data(),
+                          window.width);
   }
 }
 
@@ -73,10 +75,10 @@ void BM_ShowFrame(benchmark::State& state) {
   SetUpShow();
   Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              platform::kScreenWidth, platform::kScreenHeight);
-  hosts::GraphicsPicture shown;
-  hosts::TileChanges changes;
+  hosts::sdl::GraphicsPicture shown;
+  hosts::sdl::TileChanges changes;
   std::vector<Rect> rects;
-  hosts::UpdateGraphicsPicture(shown, changes);
+  hosts::sdl::UpdateGraphicsPicture(shown, changes);
   std::uint16_t column = 0;
   std::uint16_t level = 0;
   double drawn = 0;
@@ -93,7 +95,7 @@ void BM_ShowFrame(benchmark::State& state) {
     // As in the window, where the program sleeps between frames (caches and clocks go cold).
     if (state.range(2) != 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(2)));
     state.ResumeTiming();
-    hosts::UpdateGraphicsPicture(shown, changes);
+    hosts::sdl::UpdateGraphicsPicture(shown, changes);
     DrawChanges(window, shown.image, changes, rects);
     for (const Rect& r : rects) drawn += r.w * r.h;
     benchmark::DoNotOptimize(window.pixels.data());
@@ -109,8 +111,8 @@ void BM_WholeWindow(benchmark::State& state) {
   platform::DisplayImage image;
   platform::RenderDisplay(0, image);
   for (auto _ : state) {
-    hosts::ScaleInto(window.scaling, image.pixels.data(), window.scaling.area, window.pixels.data(),
-                     window.width);
+    hosts::sdl::ScaleInto(window.scaling, image.pixels.data(), window.scaling.area,
+                          window.pixels.data(), window.width);
     benchmark::DoNotOptimize(window.pixels.data());
     benchmark::ClobberMemory();
   }
@@ -127,14 +129,14 @@ void BM_TextCursorFrame(benchmark::State& state) {
   platform::SetCursorPosition(12, 10);
   Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              platform::kTextPixelWidth, platform::kTextPixelHeight);
-  hosts::TextPicture shown;
-  hosts::TileChanges changes;
+  hosts::sdl::TextPicture shown;
+  hosts::sdl::TileChanges changes;
   std::vector<Rect> rects;
   std::int64_t frame = 0;
-  hosts::UpdateTextPicture(frame, shown, changes);
+  hosts::sdl::UpdateTextPicture(frame, shown, changes);
   for (auto _ : state) {
     frame += 8;  // the cursor's next phase
-    hosts::UpdateTextPicture(frame, shown, changes);
+    hosts::sdl::UpdateTextPicture(frame, shown, changes);
     DrawChanges(window, shown.image, changes, rects);
     benchmark::DoNotOptimize(window.pixels.data());
     benchmark::ClobberMemory();

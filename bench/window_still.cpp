@@ -35,5 +35,5 @@ int main(int argc, char** argv) {
     still_for = static_cast<platform::Ticks>(std::atof(argv[1]) *
                                              static_cast<double>(platform::kTicksPerSecond));
   }
-  return hosts::sdl::LoaderMain(StillPicture);
+  return hosts::sdl::HostMain(1, argv, StillPicture);
 }

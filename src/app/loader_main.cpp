@@ -4,5 +4,5 @@
 #include "show/run_loader.h"
 
 int main(int argc, char** argv) {
-  return hosts::sdl::LoaderMain(argc, argv, show::RunLoader);
+  return hosts::sdl::HostMain(argc, argv, show::RunLoader);
 }

@@ -4,5 +4,5 @@
 #include "show/run_loader.h"
 
 int main(int argc, char** argv) {
-  return hosts::term::TermMain(argc, argv, show::RunLoader);
+  return hosts::term::HostMain(argc, argv, show::RunLoader);
 }

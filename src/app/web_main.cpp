@@ -3,6 +3,6 @@
 #include "hosts/web/web_host.h"
 #include "show/run_loader.h"
 
-int main() {
-  return hosts::web::LoaderMain(show::RunLoader);
+int main(int argc, char** argv) {
+  return hosts::web::HostMain(argc, argv, show::RunLoader);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "endscreen/end_screen.h"
-#include "hosts/headless/headless.h"
+#include "hosts/headless/headless_backend.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"

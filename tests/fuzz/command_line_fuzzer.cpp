@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/capture.h"
+#include "hosts/headless/headless_options.h"
 
 namespace {
 

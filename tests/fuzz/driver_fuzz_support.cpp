@@ -11,7 +11,7 @@
 
 #include "driver/driver_calls.h"
 #include "driver/driver_loader.h"
-#include "hosts/headless/headless.h"
+#include "hosts/headless/headless_backend.h"
 #include "music/native_driver.h"
 #include "platform/backend.h"
 #include "platform/clock.h"

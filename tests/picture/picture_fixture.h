@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless.h"
+#include "hosts/headless/headless_backend.h"
 #include "picture/artwork.h"
 #include "picture/scroller.h"
 #include "platform/clock.h"

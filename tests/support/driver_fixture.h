@@ -11,8 +11,8 @@
 
 #include "driver/driver_file.h"
 #include "driver/driver_loader.h"
-#include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
+#include "hosts/headless/headless_backend.h"
 #include "music/card_mixer.h"
 #include "music/driver_image.h"
 #include "music/native_driver.h"

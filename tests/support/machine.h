@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/headless/headless.h"
+#include "hosts/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"

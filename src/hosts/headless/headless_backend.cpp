@@ -14,8 +14,8 @@
 
 #include "hosts/common/png_writer.h"
 #include "hosts/common/signals.h"
-#include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
+#include "hosts/headless/headless_backend.h"
 #include "hosts/headless/output_files.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/backend.h"

@@ -16,8 +16,8 @@
 
 #include "hosts/common/signals.h"
 #include "hosts/headless/avi_stream.h"
-#include "hosts/headless/headless.h"
 #include "hosts/headless/headless_audio.h"
+#include "hosts/headless/headless_backend.h"
 #include "hosts/headless/output_files.h"
 #include "hosts/headless/video_frames.h"
 #include "platform/clock.h"

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "hosts/common/frame_scaling.h"
+#include "hosts/sdl/frame_scaling.h"
 #include "platform/display.h"
 
 namespace hosts::sdl {

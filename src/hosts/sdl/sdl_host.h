@@ -4,10 +4,9 @@
 
 namespace hosts::sdl {
 
-// Opens the window and runs the program in it; returns the exit code (1 without a display).
-int LoaderMain(void (*program)());
-// The same after vorn-loader's command line (sdl_options.h); returns at once with 0 after
-// --help, --version and --list-audio-devices, and with 2 after a refused command line.
-int LoaderMain(int argc, char** argv, void (*program)());
+// Reads vorn-loader's command line (sdl_options.h), opens the window and the sound, and runs
+// the program in the window; returns the exit code: 0 at once after --help, --version and
+// --list-audio-devices, 2 after a refused command line, 1 without a display.
+int HostMain(int argc, char** argv, void (*program)());
 
 }  // namespace hosts::sdl

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/common/frame_scaling.h"
+#include "hosts/sdl/frame_scaling.h"
 #include "hosts/sdl/sdl_drawing.h"
 
 namespace hosts::sdl {

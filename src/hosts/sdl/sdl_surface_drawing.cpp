@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/common/frame_scaling.h"
+#include "hosts/sdl/frame_scaling.h"
 #include "hosts/sdl/sdl_drawing.h"
 
 namespace hosts::sdl {

@@ -3,21 +3,11 @@
 // its benchmark.
 #pragma once
 
-#include <string>
-
 namespace hosts::term {
 
-struct TermOptions {
-  bool sixel = false;      // the picture as sixel graphics even where chafa does not detect them
-  std::string stats_path;  // where to write what the run cost (JSON); empty: nowhere
-};
-
-// Takes the terminal over and runs the program in it; returns the exit code (1 without a
-// terminal, after one line on standard error saying so).
-int RunInTerminal(const TermOptions& options, void (*program)());
-
-// vorn-term's command line, then the program in the terminal: --help and --version print and
-// end with 0, a refused command line ends with 2.
-int TermMain(int argc, char** argv, void (*program)());
+// Reads vorn-term's command line, starts the sound, and runs the program in the terminal;
+// returns the exit code: 0 at once after --help, --version and --list-audio-devices, 2 after a
+// refused command line, 1 without a terminal.
+int HostMain(int argc, char** argv, void (*program)());
 
 }  // namespace hosts::term

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/web/web_host.h"
+#include "hosts/web/web_audio.h"
 #include "platform/audio_out.h"
 
 extern "C" {

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The web host: the program in a web page, on one thread. The program's waits yield to the
-// browser; the page (page.js) gives the clock, the keys and the canvas, each frame that begins
-// is drawn on the canvas, and the sound is mixed in the waits and handed to WebAudio.
+// The web host's entry: the program in a web page, on one thread. The program's waits yield to
+// the browser; the page (page.js) gives the clock, the keys and the canvas, each frame that
+// begins is drawn on the canvas, and the sound is mixed in the waits and handed to WebAudio.
 #pragma once
-
-#include "platform/clock.h"
 
 namespace hosts::web {
 
 // Runs the program in the page, the machine at power-on and the data files those built into
-// the page; returns the exit code, which the page shows.
-int LoaderMain(void (*program)());
-
-// Mixes the sound due by `now` and hands it to the page (at every wake of the program).
-void FeedAudio(platform::Ticks now);
+// the page (the page has no command line: the arguments are passed over); returns the exit
+// code, which the page shows.
+int HostMain(int argc, char** argv, void (*program)());
 
 }  // namespace hosts::web

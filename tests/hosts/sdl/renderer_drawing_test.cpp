@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/frame_changes.h"
-#include "hosts/common/frame_scaling.h"
+#include "hosts/sdl/frame_changes.h"
+#include "hosts/sdl/frame_scaling.h"
 #include "hosts/sdl/sdl_drawing.h"
 #include "picture/artwork.h"
 #include "picture/scroller.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using hosts::Rect;
+using hosts::sdl::Rect;
 
 // A window of SDL's software renderer in memory.
 struct MemoryWindow {
@@ -52,9 +52,10 @@ struct MemoryWindow {
 std::vector<std::uint32_t> WholeDrawing(const platform::DisplayImage& picture, int width,
                                         int height) {
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height), 0);
-  hosts::Scaling scaling;
-  hosts::PlanScaling(picture.width, picture.height, hosts::PictureArea(width, height), scaling);
-  hosts::ScaleInto(scaling, picture.pixels.data(), scaling.area, out.data(), width);
+  hosts::sdl::Scaling scaling;
+  hosts::sdl::PlanScaling(picture.width, picture.height, hosts::sdl::PictureArea(width, height),
+                          scaling);
+  hosts::sdl::ScaleInto(scaling, picture.pixels.data(), scaling.area, out.data(), width);
   return out;
 }
 
@@ -143,17 +144,17 @@ TEST_P(WindowRenderer, SoftwareRendererDrawsOnlyTheChangedRows) {
   std::mt19937 random(2024);
   for (const bool text : {false, true}) {
     SCOPED_TRACE(text ? "text mode" : "graphics mode");
-    hosts::GraphicsPicture graphics;
-    hosts::TextPicture text_picture;
-    hosts::TileChanges changes;
+    hosts::sdl::GraphicsPicture graphics;
+    hosts::sdl::TextPicture text_picture;
+    hosts::sdl::TileChanges changes;
     std::vector<Rect> changed;
     std::int64_t frame = 0;
     auto update = [&]() -> const platform::DisplayImage& {
       if (text) {
-        hosts::UpdateTextPicture(frame, text_picture, changes);
+        hosts::sdl::UpdateTextPicture(frame, text_picture, changes);
         return text_picture.image;
       }
-      hosts::UpdateGraphicsPicture(graphics, changes);
+      hosts::sdl::UpdateGraphicsPicture(graphics, changes);
       return graphics.image;
     };
     if (text) {
@@ -177,7 +178,7 @@ TEST_P(WindowRenderer, SoftwareRendererDrawsOnlyTheChangedRows) {
       }
       const platform::DisplayImage& picture = update();
       ASSERT_TRUE(changes.any);
-      hosts::ChangedRects(changes, changed);
+      hosts::sdl::ChangedRects(changes, changed);
       const std::vector<std::uint32_t> before = shown.pixels;
       ASSERT_TRUE(hosts::sdl::DrawWithRenderer(picture, changed, false));
       const std::vector<SDL_Rect> sent = hosts::sdl::RendererRectsSent();

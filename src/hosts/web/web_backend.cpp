@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The web host's clock, waits, keys and frames. A wait sleeps with emscripten_sleep, which
+// The web host's side of the seam (platform/backend.h): the page's clock, and the waits, keys and
+// frames. A wait sleeps with emscripten_sleep, which
 // returns to the browser until the next frame begins or the wait is over, whichever is first;
 // at each wake the keys pressed meanwhile enter the keyboard buffer, the frame that began is
 // put on the canvas, and the sound due is mixed.
@@ -11,18 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/web/web_host.h"
 #include "platform/backend.h"
+
+#include "hosts/web/web_audio.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
-#include "platform/runtime.h"
-#include "platform/vga.h"
 
 extern "C" {
 // In web_host.js.
 double PageClockMs();
-void PageStarted(const std::uint8_t* framebuffer);
 void PagePresent(const std::uint32_t* pixels, int width, int height, double retrace);
 int PageNextKey(int* fields, char* text, int text_size);
 void PageEnded(int code);
@@ -87,14 +86,6 @@ void EnterKeys() {
 }
 
 }  // namespace
-
-int LoaderMain(void (*program)()) {
-  // The page's files are those built into it, in its root folder.
-  platform::PowerOn({"/"});
-  PageStarted(platform::Framebuffer());
-  return platform::RunProgram(program);
-}
-
 }  // namespace hosts::web
 
 namespace platform::backend {

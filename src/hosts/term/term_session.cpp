@@ -1,9 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The terminal host: the monotonic clock since start, keys from the terminal in raw mode, and
-// each frame that begins drawn into the terminal's cells: the text mode one to one, the picture
-// through chafa. Only the cells that changed since the last frame are sent.
-
-#include "hosts/term/term_host.h"
+#include "hosts/term/term_session.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -20,13 +16,11 @@
 #include "hosts/common/command_line.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/common/signals.h"
-#include "hosts/sdl_audio/sdl_audio.h"
 #include "hosts/term/term_caps.h"
 #include "hosts/term/term_keys.h"
 #include "hosts/term/term_picture.h"
 #include "hosts/term/term_screen.h"
 #include "hosts/term/term_tty.h"
-#include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -214,15 +208,6 @@ void Present(std::int64_t frame, Ticks deadline) {
   costs.slowest = std::max(costs.slowest, done - began);
 }
 
-// Draws the display once a retrace has begun since it was last drawn, while the program
-// sleeps: what the program changed at a retrace is on the terminal before the next one.
-void PresentIfDue(Ticks now) {
-  const std::int64_t retraces = platform::RetracesBegun(now);
-  if (retraces == host.last_retraces) return;
-  host.last_retraces = retraces;
-  Present(platform::FramesBegun(now) - 1, platform::RetraceStart(retraces));
-}
-
 // --- Input -------------------------------------------------------------------------------------
 
 void ReadKeys(Ticks now) {
@@ -250,28 +235,6 @@ void ReadKeys(Ticks now) {
   host.input.erase(0, used);
   if (!host.input.empty() && used > 0) host.input_since = now;
   for (const TermKey& key : host.keys) platform::EnterKey(EntryFor(key));
-}
-
-// Takes what happened since the last look: signals, a new size, the keys.
-void Pump(Ticks now) {
-  if (const int signal = EndingSignal()) {
-    platform::EndProgram(128 + signal, platform::EndReason::kSignal);
-  }
-  if (TakeInterrupt()) platform::PressCtrlBreak();
-  if (TakeResize()) Layout();
-  ReadKeys(now);
-}
-
-// Sleeps until `t`, or until a key or a signal comes.
-void SleepTo(Ticks now, Ticks t) {
-  if (!host.input.empty()) t = std::min(t, host.input_since + kEscapeTimeout);
-  if (t <= now) return;
-  const Ticks wait = t - now;
-  timespec timeout{};
-  timeout.tv_sec = static_cast<time_t>(wait / kTicksPerSecond);
-  timeout.tv_nsec = static_cast<long>(wait % kTicksPerSecond);
-  pollfd ready{TerminalFd(), POLLIN, 0};
-  ::ppoll(&ready, 1, &timeout, nullptr);
 }
 
 void WriteCosts() {
@@ -324,45 +287,38 @@ int RunInTerminal(const TermOptions& options, void (*program)()) {
   return platform::RunProgram(program);
 }
 
-}  // namespace hosts::term
-
-namespace platform::backend {
-
-using hosts::term::host;
-
-Ticks Now() {
-  return hosts::RealNow();
+void PresentIfDue(Ticks now) {
+  const std::int64_t retraces = platform::RetracesBegun(now);
+  if (retraces == host.last_retraces) return;
+  host.last_retraces = retraces;
+  Present(platform::FramesBegun(now) - 1, platform::RetraceStart(retraces));
 }
 
-void SleepUntil(Ticks t, bool wake_on_key) {
-  const std::uint64_t keys = KeysEntered();
-  for (;;) {
-    const Ticks now = Now();
-    hosts::term::Pump(now);
-    // Where nothing hears the sound, the music is pulled here, as the clock reaches it.
-    hosts::sdl_audio::CatchUpUnheardSound();
-    if ((wake_on_key && KeysEntered() != keys) || now >= t) return;
-    // The program sleeps on: what it left is drawn, and it is looked at again at each retrace.
-    hosts::term::PresentIfDue(now);
-    hosts::term::SleepTo(now, std::min(t, RetraceStart(RetracesBegun(now))));
+void Pump(Ticks now) {
+  if (const int signal = EndingSignal()) {
+    platform::EndProgram(128 + signal, platform::EndReason::kSignal);
   }
+  if (TakeInterrupt()) platform::PressCtrlBreak();
+  if (TakeResize()) Layout();
+  ReadKeys(now);
 }
 
-void KeyRequested() {}
-
-void KeyRead(std::uint8_t) {}
-
-void ProgramEnding(int) {
-  hosts::term::ClosePicture();
-  hosts::term::CloseSixelPicture();
-  hosts::term::ReleaseTerminal();
-  hosts::term::WriteCosts();
+void SleepTo(Ticks now, Ticks t) {
+  if (!host.input.empty()) t = std::min(t, host.input_since + kEscapeTimeout);
+  if (t <= now) return;
+  const Ticks wait = t - now;
+  timespec timeout{};
+  timeout.tv_sec = static_cast<time_t>(wait / kTicksPerSecond);
+  timeout.tv_nsec = static_cast<long>(wait % kTicksPerSecond);
+  pollfd ready{TerminalFd(), POLLIN, 0};
+  ::ppoll(&ready, 1, &timeout, nullptr);
 }
 
-void ShowRuntimeError() {
-  // The report is on the text screen; it is drawn once more, and shown again on standard output
-  // once the terminal is given back.
-  hosts::term::PresentIfDue(Now());
+void EndSession() {
+  ClosePicture();
+  CloseSixelPicture();
+  ReleaseTerminal();
+  WriteCosts();
 }
 
-}  // namespace platform::backend
+}  // namespace hosts::term

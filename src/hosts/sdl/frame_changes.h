@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/common/frame_scaling.h"
+#include "hosts/sdl/frame_scaling.h"
 #include "platform/display.h"
 #include "platform/vga.h"
 
-namespace hosts {
+namespace hosts::sdl {
 
 // The changed pixels of a picture, tile by tile: for each tile, the bounds of the pixels in it
 // that changed.
@@ -87,4 +87,4 @@ struct TextPicture {
 // the pixels whose colour changed.
 void UpdateTextPicture(std::int64_t frame, TextPicture& picture, TileChanges& changes);
 
-}  // namespace hosts
+}  // namespace hosts::sdl

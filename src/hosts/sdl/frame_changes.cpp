@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/common/frame_changes.h"
+#include "hosts/sdl/frame_changes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-namespace hosts {
+namespace hosts::sdl {
 namespace {
 
 // Changed pieces are joined when the join brings at most this many unchanged tiles along, and
@@ -353,4 +353,4 @@ void UpdateTextPicture(std::int64_t frame, TextPicture& picture, TileChanges& ch
   if (whole) MarkEverything(changes);
 }
 
-}  // namespace hosts
+}  // namespace hosts::sdl

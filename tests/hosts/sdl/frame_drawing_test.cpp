@@ -14,34 +14,34 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/frame_changes.h"
-#include "hosts/common/frame_scaling.h"
+#include "hosts/sdl/frame_changes.h"
+#include "hosts/sdl/frame_scaling.h"
 #include "platform/display.h"
 #include "platform/vga.h"
 
-namespace hosts {
+namespace hosts::sdl {
 void PrintTo(const Rect& r, std::ostream* out) {
   *out << r.w << "x" << r.h << " at (" << r.x << ", " << r.y << ")";
 }
-}  // namespace hosts
+}  // namespace hosts::sdl
 
 namespace {
 
-using hosts::ChangedRects;
-using hosts::GraphicsPicture;
-using hosts::MarkChanged;
-using hosts::OutputRect;
-using hosts::PictureArea;
-using hosts::PlanScaling;
-using hosts::Rect;
-using hosts::ResetChanges;
-using hosts::ScaleInto;
-using hosts::Scaling;
-using hosts::SharpFactorsFor;
-using hosts::TextPicture;
-using hosts::TileChanges;
-using hosts::UpdateGraphicsPicture;
-using hosts::UpdateTextPicture;
+using hosts::sdl::ChangedRects;
+using hosts::sdl::GraphicsPicture;
+using hosts::sdl::MarkChanged;
+using hosts::sdl::OutputRect;
+using hosts::sdl::PictureArea;
+using hosts::sdl::PlanScaling;
+using hosts::sdl::Rect;
+using hosts::sdl::ResetChanges;
+using hosts::sdl::ScaleInto;
+using hosts::sdl::Scaling;
+using hosts::sdl::SharpFactorsFor;
+using hosts::sdl::TextPicture;
+using hosts::sdl::TileChanges;
+using hosts::sdl::UpdateGraphicsPicture;
+using hosts::sdl::UpdateTextPicture;
 
 struct Picture {
   int width = 0;

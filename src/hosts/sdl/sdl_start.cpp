@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// vorn-loader's start: its command line, the sound, the window, and the show in it.
+// The window host's start (sdl_host.h): vorn-loader's command line, the sound, the window, and
+// the show in it.
+#include "hosts/sdl/sdl_host.h"
+
 #include "hosts/common/command_line.h"
 #include "hosts/common/echo.h"
 #include "hosts/common/show_start.h"
 #include "hosts/common/signals.h"
-#include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_options.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl_audio/sdl_audio.h"
@@ -12,13 +14,7 @@
 
 namespace hosts::sdl {
 
-int LoaderMain(void (*program)()) {
-  char name[] = "vorn-loader";
-  char* argv[] = {name, nullptr};
-  return LoaderMain(1, argv, program);
-}
-
-int LoaderMain(int argc, char** argv, void (*program)()) {
+int HostMain(int argc, char** argv, void (*program)()) {
   // A closed standard output (a run-time error's report, --help | true) is a failed write.
   IgnoreBrokenPipes();
   LoaderOptions options;

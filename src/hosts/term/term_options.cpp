@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// vorn-term's start: its command line, the sound, and the show in the terminal.
+#include "hosts/term/term_options.h"
+
 #include <utility>
 #include <vector>
 
 #include "hosts/common/command_line.h"
-#include "hosts/common/show_options.h"
-#include "hosts/common/show_start.h"
-#include "hosts/sdl_audio/sdl_audio.h"
-#include "hosts/term/term_host.h"
 
 namespace hosts::term {
 namespace {
@@ -21,12 +18,9 @@ constexpr const char* kMore =
     "for in --data-dir, else in $VORN_DATA_DIR, then in the current folder, beside the program\n"
     "and in the installed data folder.\n";
 
-struct Choices {
-  TermOptions term;
-  ShowChoices show;
-};
+}  // namespace
 
-int ReadOptions(int argc, char** argv, Choices& choices) {
+int ReadTermOptions(int argc, char** argv, TermChoices& choices) {
   std::vector<Option> rows = {
       {"sixel", nullptr, "draw the picture as sixel graphics, in a terminal not known to show them",
        SetSwitch(choices.term.sixel)},
@@ -43,20 +37,6 @@ int ReadOptions(int argc, char** argv, Choices& choices) {
       kMore,
   };
   return ReadCommandLine(line, argc, argv);
-}
-
-}  // namespace
-
-int TermMain(int argc, char** argv, void (*program)()) {
-  // A closed standard output (a run-time error's report, --help | true) is a failed write.
-  IgnoreBrokenPipes();
-  Choices choices;
-  if (const int code = ReadOptions(argc, argv, choices); code >= 0) return code;
-  const ShowChoices& show = choices.show;
-  if (const int code = sdl_audio::StartSound(show.sound, show.list_audio_devices); code >= 0) {
-    return code;
-  }
-  return RunShow(show, [&choices, program] { return RunInTerminal(choices.term, program); });
 }
 
 }  // namespace hosts::term

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/common/frame_scaling.h"
+#include "hosts/sdl/frame_scaling.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace hosts {
+namespace hosts::sdl {
 namespace {
 
 // The smooth step's positions are fixed-point with 16 fraction bits; its weights keep 7 of them.
@@ -209,4 +209,4 @@ void ScaleInto(Scaling& scaling, const std::uint32_t* source, const Rect& out,
   }
 }
 
-}  // namespace hosts
+}  // namespace hosts::sdl

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The display enlarged into the window on the processor, a rectangle at a time, for windows
-// drawn without a graphics processor (only where the picture changed, see sdl_changes.h).
+// drawn without a graphics processor (only where the picture changed, see frame_changes.h).
 //
 // The enlargement is the window's: the largest 4:3 area centred in the window, the display first
 // enlarged by whole factors with sharp pixels, then smoothly (linear between the two nearest
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hosts {
+namespace hosts::sdl {
 
 struct Rect {
   int x = 0;
@@ -69,4 +69,4 @@ Rect OutputRect(const Scaling& scaling, const Rect& source);
 void ScaleInto(Scaling& scaling, const std::uint32_t* source, const Rect& out,
                std::uint32_t* pixels, int pitch);
 
-}  // namespace hosts
+}  // namespace hosts::sdl

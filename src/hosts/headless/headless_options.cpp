@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/headless/capture.h"
+#include "hosts/headless/headless_options.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,26 +7,14 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hosts/common/command_line.h"
-#include "hosts/common/data_folders.h"
 #include "hosts/common/echo.h"
 #include "hosts/common/show_options.h"
-#include "hosts/common/signals.h"
-#include "hosts/headless/headless.h"
-#include "hosts/headless/headless_audio.h"
 #include "hosts/headless/output_files.h"
-#include "hosts/headless/video_writer.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/trace.h"
-#include "platform/vga.h"
 
 namespace hosts::headless {
 namespace {
@@ -83,13 +71,7 @@ bool WritableDirectory(const std::string& path) {
 
 }  // namespace
 
-int RefuseCapture(const std::string& message) {
-  return hosts::Refuse(message);
-}
-
 CaptureCommand ParseCaptureCommand(int argc, char** argv) {
-  // A closed standard output or error (--help | true) is a failed write, said as such.
-  hosts::IgnoreBrokenPipes();
   CaptureCommand command;
   CaptureOptions& options = command.options;
   bool have_frames = false;
@@ -165,7 +147,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   command.exit_code = hosts::ReadCommandLine(line, argc, argv);
   if (command.exit_code >= 0) return command;
   auto refuse = [&command](const std::string& message) {
-    command.exit_code = RefuseCapture(message);
+    command.exit_code = Refuse(message);
     return command;
   };
   if (have_frames && options.out_dir.empty()) return refuse("--frames needs --out");
@@ -178,59 +160,6 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
     }
   }
   return command;
-}
-
-int RunCapture(CaptureCommand command, void (*program)()) {
-  CaptureOptions& options = command.options;
-  const std::string& wav_path = command.wav_path;
-  const std::string& trace_path = command.trace_path;
-  const std::string& video_path = command.video_path;
-  // Every output is checked before any is made; none is truncated or replaced before the run
-  // completes it.
-  std::vector<NamedOutput> outputs;
-  for (const auto& [option, path] :
-       {std::pair<const char*, const std::string&>{"--trace", trace_path},
-        {"--wav", wav_path},
-        {"--video", video_path}}) {
-    if (!path.empty()) outputs.push_back({option, path});
-  }
-  if (const std::string why = RefuseOutputs(outputs, options.out_dir); !why.empty()) {
-    return RefuseCapture(why);
-  }
-  // From here a signal ends the run at its first wait, with the outputs completed or removed.
-  hosts::CatchSignals();
-  const auto refuse = [](const std::string& option, const std::string& path) {
-    const int error = errno;
-    platform::CloseTrace();
-    RemoveTemporaries();
-    return RefuseCapture(option + ": cannot write '" + EchoPath(path) +
-                         "': " + std::strerror(error));
-  };
-  if (!video_path.empty() && !HaveVideoEncoder()) {
-    return RefuseCapture("--video: ffmpeg is needed (apt-get install ffmpeg)");
-  }
-  if (!trace_path.empty() && !StartTrace(trace_path)) return refuse("--trace", trace_path);
-  options.trace_path = trace_path;
-  if (!wav_path.empty() && !SetWavOutput(wav_path)) return refuse("--wav", wav_path);
-  if (!video_path.empty()) {
-    std::string error;
-    if (!StartVideo(video_path, error)) {
-      platform::CloseTrace();
-      SetWavOutput("");
-      RemoveTemporaries();
-      return RefuseCapture("--video: " + error);
-    }
-  }
-
-  // The run's current folder is --dir, and only there are the data files looked for then;
-  // without it, the run is the same wherever it is started from: the folders that come with
-  // the executable, or the one VORN_DATA_DIR names.
-  platform::PowerOn(!command.dir.empty()
-                        ? std::vector<std::string>{command.dir}
-                        : DataFolders("", InstalledIn::kBin, /*current_folder=*/false));
-  platform::SetMemoryBudget(command.memory);
-  Configure(options);
-  return RunExitCode(platform::RunProgram(program));
 }
 
 }  // namespace hosts::headless

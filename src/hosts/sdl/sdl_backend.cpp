@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The window host's side of the seam (platform/backend.h): the window's clock, and its sleeps.
+// While the program sleeps, the window's events are taken and each frame that begins is shown
+// at the first wake within it.
+#include "platform/backend.h"
+
+#include "hosts/common/real_clock.h"
+#include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/sdl_events.h"
+#include "hosts/sdl/sdl_window.h"
+#include "hosts/sdl_audio/sdl_audio.h"
+#include "platform/keyboard.h"
+
+namespace platform::backend {
+namespace {
+
+// A run-time error's report stands in the window this long at most.
+constexpr Ticks kErrorShownFor = 10 * kTicksPerSecond;
+
+// While the clock is held (the window's pause), the window's events are looked at this often.
+constexpr Ticks kHeldLook = 20 * kTicksPerMs;
+
+}  // namespace
+
+Ticks Now() {
+  return hosts::sdl::ProgramTime(hosts::RealNow());
+}
+
+void SleepUntil(Ticks t, bool wake_on_key) {
+  const std::uint64_t keys = KeysEntered();
+  for (;;) {
+    const Ticks real = hosts::RealNow();
+    const Ticks now = hosts::sdl::ProgramTime(real);
+    // The frame first (its present is due at its start), then the window's events (by the real
+    // clock: a hold may begin or end there) and the sound.
+    hosts::sdl::PresentIfDue(now);
+    hosts::sdl::Pump(real);
+    hosts::sdl_audio::CatchUpUnheardSound();
+    // Held, the program waits on, whatever it waits for; the window still answers.
+    if (hosts::sdl::ClockHeld()) {
+      hosts::SleepUntilReal(hosts::RealNow() + kHeldLook);
+      continue;
+    }
+    // A close asked for while a run-time error report stands ends its wait as a key does.
+    const bool woken = KeysEntered() != keys || hosts::sdl::CloseWasRequested();
+    if ((wake_on_key && woken) || now >= t) return;
+    // Each frame is shown at its start (the picture it shows is the display's state then), or
+    // at the first wake within it when its start was missed; the program's own wakes come
+    // between.
+    const Ticks next_frame = FrameStart(FramesBegun(Now()));
+    hosts::sdl::SleepUntilProgramTime(t < next_frame ? t : next_frame);
+  }
+}
+
+void KeyRequested() {}
+
+void KeyRead(std::uint8_t) {}
+
+void ProgramEnding(int) {
+  hosts::sdl::CloseWindow();
+}
+
+void ShowRuntimeError() {
+  if (!hosts::sdl::WindowOpen()) return;
+  // The report stands in the window until a key is pressed, the window is closed or the time
+  // is up; the program then ends with the error's code.
+  hosts::sdl::SetCloseEndsProgram(false);
+  if (!hosts::sdl::CloseWasRequested()) SleepUntil(Now() + kErrorShownFor, true);
+  hosts::sdl::SetCloseEndsProgram(true);
+}
+
+}  // namespace platform::backend

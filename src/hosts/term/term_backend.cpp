@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host's side of the seam (platform/backend.h): the real clock since the start,
+// and the sleeps in which the terminal's keys are read and each frame that begins is drawn.
+#include "platform/backend.h"
+
+#include <algorithm>
+
+#include "hosts/common/real_clock.h"
+#include "hosts/sdl_audio/sdl_audio.h"
+#include "hosts/term/term_session.h"
+#include "platform/keyboard.h"
+
+namespace platform::backend {
+
+Ticks Now() {
+  return hosts::RealNow();
+}
+
+void SleepUntil(Ticks t, bool wake_on_key) {
+  const std::uint64_t keys = KeysEntered();
+  for (;;) {
+    const Ticks now = Now();
+    hosts::term::Pump(now);
+    // Where nothing hears the sound, the music is pulled here, as the clock reaches it.
+    hosts::sdl_audio::CatchUpUnheardSound();
+    if ((wake_on_key && KeysEntered() != keys) || now >= t) return;
+    // The program sleeps on: what it left is drawn, and it is looked at again at each retrace.
+    hosts::term::PresentIfDue(now);
+    hosts::term::SleepTo(now, std::min(t, RetraceStart(RetracesBegun(now))));
+  }
+}
+
+void KeyRequested() {}
+
+void KeyRead(std::uint8_t) {}
+
+void ProgramEnding(int) {
+  hosts::term::EndSession();
+}
+
+void ShowRuntimeError() {
+  // The report is on the text screen; it is drawn once more, and shown again on standard output
+  // once the terminal is given back.
+  hosts::term::PresentIfDue(Now());
+}
+
+}  // namespace platform::backend

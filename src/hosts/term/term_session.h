@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The show in the terminal it is started from: the terminal taken over for the run, each frame
+// that begins drawn into its cells (the text mode one to one, the picture through chafa, only
+// the cells that changed since the last frame sent), its keys read in raw mode and entered, and
+// what the run cost.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace hosts::term {
+
+struct TermOptions {
+  bool sixel = false;      // the picture as sixel graphics even where chafa does not detect them
+  std::string stats_path;  // where to write what the run cost (JSON); empty: nowhere
+};
+
+// Takes the terminal over and runs the program in it; returns the exit code (1 without a
+// terminal, after one line on standard error saying so).
+int RunInTerminal(const TermOptions& options, void (*program)());
+
+// Draws the display once a retrace has begun since it was last drawn, while the program sleeps:
+// what the program changed at a retrace is on the terminal before the next one.
+void PresentIfDue(platform::Ticks now);
+
+// Takes what happened since the last look: the signals (SIGINT is a Ctrl-Break, SIGTERM and
+// SIGHUP end the program), a new size, the keys.
+void Pump(platform::Ticks now);
+
+// Sleeps until t, or until a key or a signal comes.
+void SleepTo(platform::Ticks now, platform::Ticks t);
+
+// Gives the terminal back as it was, and writes what the run cost (at the program's end).
+void EndSession();
+
+}  // namespace hosts::term

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host's start (term_host.h): vorn-term's command line, the sound, and the show
+// in the terminal.
+#include "hosts/term/term_host.h"
+
+#include "hosts/common/command_line.h"
+#include "hosts/common/show_start.h"
+#include "hosts/sdl_audio/sdl_audio.h"
+#include "hosts/term/term_options.h"
+#include "hosts/term/term_session.h"
+
+namespace hosts::term {
+
+int HostMain(int argc, char** argv, void (*program)()) {
+  // A closed standard output (a run-time error's report, --help | true) is a failed write.
+  IgnoreBrokenPipes();
+  TermChoices choices;
+  if (const int code = ReadTermOptions(argc, argv, choices); code >= 0) return code;
+  const ShowChoices& show = choices.show;
+  if (const int code = sdl_audio::StartSound(show.sound, show.list_audio_devices); code >= 0) {
+    return code;
+  }
+  return RunShow(show, [&choices, program] { return RunInTerminal(choices.term, program); });
+}
+
+}  // namespace hosts::term
