@@ -16,7 +16,7 @@ constexpr int kLargest = 16384;
 constexpr int kLargestScale = 16;
 
 // The keys the window keeps for itself (sdl_events.cpp), and where the data files are looked
-// for (sdl_loader.cpp).
+// for (hosts/common/data_folders.h).
 constexpr const char* kMore =
     "Keys of the window (none of them reaches the program):\n"
     "  Alt+Enter             fullscreen, or back to the window\n"
