@@ -8,6 +8,7 @@
 
 #include "driver/driver_calls.h"
 #include "music/emulated_driver.h"
+#include "pc/machine.h"
 #include "support/driver_fixture.h"
 #include "support/fixture_module.h"
 
@@ -167,6 +168,8 @@ TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRunAsOurs) {
       {"another version", with([](auto& i) { i.bytes[8] = 2; }), false, true},
       {"entry 2's check byte", with([](auto& i) { i.bytes[i.entries[2] + 5u] ^= 1; }), true, false},
   };
+  // What runs on the PC runs into its budget; a short one does here.
+  pc::SetTimeLimits({20'000'000, 5'000'000});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Load(c.file);
@@ -199,6 +202,7 @@ TEST_F(CallsTest, ImagesTheHostDoesNotRecogniseAreNeverRunAsOurs) {
     }
     driver::FreeDriver();
   }
+  pc::SetTimeLimits({});
 }
 
 // DriverBlock may lie behind the loaded bytes, up to the block's last 20 bytes.
