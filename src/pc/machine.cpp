@@ -265,6 +265,12 @@ std::uint16_t BlockWord(std::size_t word) {
   return static_cast<std::uint16_t>(m.setup.image[at] | m.setup.image[at + 1] << 8);
 }
 
+// 1 s, 50 ms.
+std::string Duration(Ns t) {
+  if (t % kSecond == 0) return std::to_string(t / kSecond) + " s";
+  return std::to_string(t / 1'000'000) + " ms";
+}
+
 }  // namespace
 
 std::string_view EndReasonName(EndReason reason) {
@@ -299,12 +305,10 @@ std::string EndReasonText(EndReason reason) {
   std::string text;
   switch (reason) {
     case EndReason::kCallBudget:
-      text = "a call into the driver did not return within " +
-             std::to_string(limits.call / 1'000'000) + " ms";
+      text = "a call into the driver did not return within " + Duration(limits.call);
       break;
     case EndReason::kHandlerBudget:
-      text = "an interrupt handler ran for more than " +
-             std::to_string(limits.handler / 1'000'000) + " ms";
+      text = "an interrupt handler ran for more than " + Duration(limits.handler);
       break;
     case EndReason::kInterruptLoad:
       text = "its interrupt handlers took more than half of the processor";

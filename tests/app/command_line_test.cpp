@@ -170,6 +170,47 @@ INSTANTIATE_TEST_SUITE_P(
              kNoTerminal},
         Case{{"--six", "--vol", "0"}, 1, "err", kNoTerminal}));
 
+// --artwork takes a block of exactly the artwork's size in the window and in the terminal, as in
+// the capture runner; the capture runner's --verbose says which driver plays.
+TEST(CommandLine, TheShowsTakeAnotherArtworkAndVerbose) {
+  const std::string folder = vorn_test::FreshDirectory("show-artwork");
+  const std::string good = folder + "/good.bin";
+  const std::string short_one = folder + "/short.bin";
+  vorn_test::WriteFile(good, std::vector<std::uint8_t>(65024, 7));
+  vorn_test::WriteFile(short_one, std::vector<std::uint8_t>(65023, 7));
+  struct Program {
+    const char* path;
+    const char* name;
+    const char* not_further;  // the line of a command line taken, where the show cannot start
+    std::vector<std::string> env;
+  };
+  const Program programs[] = {
+      {VORN_LOADER,
+       "vorn-loader",
+       kNoDisplay,
+       {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+      {VORN_TERM, "vorn-term", kNoTerminal, {}},
+  };
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    const auto taken = RunProcess({p.path, "--artwork", good}, p.env);
+    EXPECT_EQ(taken.exit_code, 1);
+    EXPECT_TRUE(
+        std::regex_match(taken.err.substr(0, taken.err.find('\n')), std::regex(p.not_further)))
+        << taken.err;
+    const auto refused = RunProcess({p.path, "--artwork", short_one}, p.env);
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_TRUE(std::regex_match(
+        refused.err, std::regex(std::string(p.name) +
+                                R"(: --artwork: '.*short\.bin' holds 65023 bytes, not 65024\n)")))
+        << refused.err;
+  }
+  const auto capture =
+      RunProcess({VORN_CAPTURE, "--verbose", "--keys", "1 1 1 4", "--max-seconds", "1"});
+  EXPECT_EQ(capture.exit_code, 124);
+  EXPECT_EQ(capture.err, "vorn-capture: driver: our native driver (the song played by libxmp)\n");
+}
+
 // What a refusal repeats of the command line is escaped alike in every program: a control byte
 // (here ESC, which would start a terminal's escape sequence) is written out as \xNN, and standard
 // error holds no byte that could steer the terminal.

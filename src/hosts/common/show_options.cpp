@@ -8,20 +8,23 @@
 namespace hosts {
 
 void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char* mute_help) {
-  rows.insert(rows.end(),
-              {
-                  {"mute", nullptr, mute_help, SetSwitch(choices.sound.muted)},
-                  {"volume", "0..100", "the sound's volume in percent (default 100)",
-                   SetWholeNumber(choices.sound.volume, 0, 100)},
-                  {"audio-device", "NAME", "play on this sound device (see --list-audio-devices)",
-                   SetText(choices.sound.device)},
-                  {"list-audio-devices", nullptr, "name the sound devices there are, and end",
-                   SetSwitch(choices.list_audio_devices)},
-                  {"data-dir", "DIR", "look for the data files here first (also $VORN_DATA_DIR)",
-                   SetFolder(choices.data_dir)},
-                  {"trace", "FILE", "JSON lines of what the program did, as vorn-capture writes",
-                   SetText(choices.trace_path)},
-              });
+  rows.insert(
+      rows.end(),
+      {
+          {"mute", nullptr, mute_help, SetSwitch(choices.sound.muted)},
+          {"volume", "0..100", "the sound's volume in percent (default 100)",
+           SetWholeNumber(choices.sound.volume, 0, 100)},
+          {"audio-device", "NAME", "play on this sound device (see --list-audio-devices)",
+           SetText(choices.sound.device)},
+          {"list-audio-devices", nullptr, "name the sound devices there are, and end",
+           SetSwitch(choices.list_audio_devices)},
+          {"data-dir", "DIR", "look for the data files here first (also $VORN_DATA_DIR)",
+           SetFolder(choices.data_dir)},
+          {"trace", "FILE", "JSON lines of what the program did, as vorn-capture writes",
+           SetText(choices.trace_path)},
+          {"artwork", "FILE", "show this 65024-byte artwork block instead of the built-in one",
+           SetText(choices.artwork_path)},
+      });
 }
 
 OptionAction SetFolder(std::string& folder) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The options the show's programs share, each written once: the sound, the data folder and the
-// trace of vorn-loader and vorn-term. (vorn-capture takes a data folder and a trace too, with
-// lines of its own in its usage.)
+// The options the show's programs share, each written once: the sound, the data folder, the
+// trace and another artwork of vorn-loader and vorn-term. (vorn-capture takes a data
+// folder and a trace too, with lines of its own in its usage.)
 #pragma once
 
 #include <string>
@@ -22,12 +22,14 @@ struct SoundChoices {
 struct ShowChoices {
   SoundChoices sound;
   bool list_audio_devices = false;
-  std::string data_dir;    // --data-dir, else VORN_DATA_DIR: looked in first
-  std::string trace_path;  // empty: no trace
+  std::string data_dir;      // --data-dir, else VORN_DATA_DIR: looked in first
+  std::string trace_path;    // empty: no trace
+  std::string artwork_path;  // --artwork: another artwork block; empty: the built-in one
 };
 
 // Adds their rows to a command line's, in the usage's order: --mute (whose line is
-// `mute_help`), --volume, --audio-device, --list-audio-devices, --data-dir and --trace.
+// `mute_help`), --volume, --audio-device, --list-audio-devices, --data-dir, --trace and
+// --artwork.
 void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char* mute_help);
 
 // An option whose value must name a folder: any other value is refused, its path echoed as

@@ -12,7 +12,13 @@
 
 namespace hosts {
 
-int RunShow(const ShowChoices& choices, const std::function<int()>& run) {
+int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
+            const std::function<int()>& run) {
+  if (!choices.artwork_path.empty()) {
+    if (const std::string why = UseArtworkFile(choices.artwork_path, artwork); !why.empty()) {
+      return Refuse("--artwork: " + why);
+    }
+  }
   const std::string& trace = choices.trace_path;
   if (!trace.empty() && !platform::OpenTrace(trace)) {
     return Refuse("--trace: cannot write '" + EchoPath(trace) + "'");

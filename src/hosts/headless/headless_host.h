@@ -2,17 +2,9 @@
 // The headless host's entry: the loader on the headless machine, for vorn-capture.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "hosts/common/program_inputs.h"
 
 namespace hosts::headless {
-
-// A block the program takes in place of one built into it (the artwork, for --artwork): its
-// size, and what takes it. The capture program's main hands it in from above the host.
-struct ArtworkSlot {
-  std::size_t size = 0;
-  void (*use)(const std::uint8_t* block) = nullptr;
-};
 
 // Reads vorn-capture's command line, opens the outputs and runs the program headless; returns
 // the exit code: 0 at once after --help and --version, 2 after a refused command line or an

@@ -137,6 +137,8 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
            hosts::SetText(command.video_path)},
           {"artwork", "FILE", "run with this 65024-byte artwork block instead of the built-in one",
            hosts::SetText(command.artwork_path)},
+          {"verbose", nullptr, "say which music driver plays (on standard error)",
+           hosts::SetSwitch(command.verbose)},
           {"memory", "BYTES", "the conventional memory free for the program (default 593920)",
            memory},
       },

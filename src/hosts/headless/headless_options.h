@@ -18,6 +18,7 @@ struct CaptureCommand {
   std::string wav_path;      // --wav
   std::string video_path;    // --video
   std::string artwork_path;  // --artwork: read and handed to the program's artwork slot
+  bool verbose = false;      // --verbose: the lines of the layers below on standard error
   std::size_t memory = platform::kDefaultMemoryBudget;
 };
 

@@ -13,7 +13,7 @@
 #include "hosts/common/command_line.h"
 #include "hosts/common/data_folders.h"
 #include "hosts/common/echo.h"
-#include "hosts/common/option_file.h"
+#include "hosts/common/program_inputs.h"
 #include "hosts/common/signals.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_backend.h"
@@ -90,11 +90,11 @@ int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
   // Another artwork block, for tests: it takes the built-in one's place before the program
   // runs. It is read only when it is a plain file of exactly the block's size.
   if (const std::string& path = command.artwork_path; !path.empty()) {
-    static std::vector<std::uint8_t> block;
-    const std::string why = ReadOptionFile(path, artwork.size, artwork.size, block);
-    if (!why.empty()) return Refuse("--artwork: " + why);
-    artwork.use(block.data());
+    if (const std::string why = UseArtworkFile(path, artwork); !why.empty()) {
+      return Refuse("--artwork: " + why);
+    }
   }
+  if (command.verbose) SayVerboseLines();
   return RunCapture(std::move(command), program);
 }
 

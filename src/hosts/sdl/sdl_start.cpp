@@ -14,7 +14,7 @@
 
 namespace hosts::sdl {
 
-int HostMain(int argc, char** argv, void (*program)()) {
+int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
   // A closed standard output (a run-time error's report, --help | true) is a failed write.
   IgnoreBrokenPipes();
   LoaderOptions options;
@@ -27,7 +27,7 @@ int HostMain(int argc, char** argv, void (*program)()) {
   if (!SetWindowSettings(options.window)) {
     return Refuse("--frame-log: cannot write '" + EchoPath(options.window.frame_log) + "'");
   }
-  return RunShow(show, [program] {
+  return RunShow(show, artwork, [program] {
     // The signals are caught before the window opens: one that comes while it opens is taken
     // at the first look at the window's events.
     CatchSignals();

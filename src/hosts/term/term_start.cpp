@@ -11,7 +11,7 @@
 
 namespace hosts::term {
 
-int HostMain(int argc, char** argv, void (*program)()) {
+int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
   // A closed standard output (a run-time error's report, --help | true) is a failed write.
   IgnoreBrokenPipes();
   TermChoices choices;
@@ -20,7 +20,8 @@ int HostMain(int argc, char** argv, void (*program)()) {
   if (const int code = sdl_audio::StartSound(show.sound, show.list_audio_devices); code >= 0) {
     return code;
   }
-  return RunShow(show, [&choices, program] { return RunInTerminal(choices.term, program); });
+  return RunShow(show, artwork,
+                 [&choices, program] { return RunInTerminal(choices.term, program); });
 }
 
 }  // namespace hosts::term

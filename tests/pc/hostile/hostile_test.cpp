@@ -4,6 +4,7 @@
 // would with any driver, give or take one call's budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ TEST(HostileDrivers, EachIsEndedAndTheShowGoesOnSilent) {
     const vorn_test::CaptureRun run =
         vorn_test::RunCapture(std::string("hostile-") + c.driver + "-out",
                               {"--dir", data, "--keys", kKeys, "--trace", out + "/trace.jsonl",
-                               "--wav", out + "/sound.wav", "--max-seconds", "60"});
+                               "--wav", out + "/sound.wav", "--max-seconds", "60", "--verbose"});
     EXPECT_EQ(run.process.exit_code, 0) << run.process.err;
     const vorn_test::JsonObject summary = vorn_test::ReadSummary(run.out_dir);
     EXPECT_EQ(summary.at("ended").text, "exit");
@@ -63,6 +64,14 @@ TEST(HostileDrivers, EachIsEndedAndTheShowGoesOnSilent) {
       }
     }
     EXPECT_EQ(ended, 1);
+    // --verbose: which driver runs, then why it was ended, each in one line.
+    const std::string& err = run.process.err;
+    EXPECT_EQ(err.rfind("vorn-capture: driver: the image's own 16-bit code, on the emulated PC", 0),
+              0U)
+        << err;
+    const std::size_t said = err.find("\nvorn-capture: the driver was ended: ");
+    EXPECT_NE(said, std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_EQ(entries, c.entries);
 
     // Silence from the first sample to the last.
