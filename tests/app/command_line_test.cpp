@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 namespace {
 
+using vorn_test::kRefused;
 using vorn_test::RunProcess;
 
 struct Case {
@@ -42,7 +44,7 @@ void Check(const std::string& program, const Case& c, const std::vector<std::str
   if (c.exit_code == 0) {
     EXPECT_EQ(result.err, "");
   }
-  if (c.exit_code == 2) {
+  if (c.exit_code == kRefused) {
     EXPECT_EQ(result.out, "");
   }
 }
@@ -58,31 +60,49 @@ const std::string kData = VORN_BIN_DIR;
 INSTANTIATE_TEST_SUITE_P(
     Table, CaptureCommandLineCase,
     ::testing::Values(
-        Case{{}, 2, "err", R"(usage: vorn-capture \[options\])"},
+        Case{{}, kRefused, "err", R"(usage: vorn-capture \[options\])"},
         Case{{"--help"}, 0, "out", R"(usage: vorn-capture \[options\])"},
         Case{{"-h"}, 0, "out", R"(usage: vorn-capture \[options\])"},
         Case{{"--version"}, 0, "out", R"(vorn-capture 1\.[0-9]+)"},
-        Case{{"--bogus"}, 2, "err", R"(vorn-capture: unknown option '--bogus' \(see --help\))"},
-        Case{{"--bogus=1"}, 2, "err", R"(vorn-capture: unknown option '--bogus' \(see --help\))"},
-        Case{{"-x"}, 2, "err", R"(vorn-capture: unknown option '-x' \(see --help\))"},
-        Case{{"--keys"}, 2, "err", R"(vorn-capture: option '--keys' needs a value \(see --help\))"},
-        Case{{"--version=2"}, 2, "err", R"(vorn-capture: option '--version' takes no value.*)"},
-        Case{{"--keys", "1", "more"}, 2, "err", R"(vorn-capture: unexpected argument 'more'.*)"},
-        Case{{"--d", "x"}, 2, "err", R"(vorn-capture: option '--d' is ambiguous.*)"},
-        Case{{"--keys=1 Spcae"}, 2, "err", R"(vorn-capture: --keys: .*'Spcae'.*)"},
-        Case{{"--max-seconds=soon"}, 2, "err", R"(vorn-capture: --max-seconds: 'soon' .*)"},
+        Case{{"--bogus"},
+             kRefused,
+             "err",
+             R"(vorn-capture: unknown option '--bogus' \(see --help\))"},
+        Case{{"--bogus=1"},
+             kRefused,
+             "err",
+             R"(vorn-capture: unknown option '--bogus' \(see --help\))"},
+        Case{{"-x"}, kRefused, "err", R"(vorn-capture: unknown option '-x' \(see --help\))"},
+        Case{{"--keys"},
+             kRefused,
+             "err",
+             R"(vorn-capture: option '--keys' needs a value \(see --help\))"},
+        Case{{"--version=2"},
+             kRefused,
+             "err",
+             R"(vorn-capture: option '--version' takes no value.*)"},
+        Case{{"--keys", "1", "more"},
+             kRefused,
+             "err",
+             R"(vorn-capture: unexpected argument 'more'.*)"},
+        Case{{"--d", "x"}, kRefused, "err", R"(vorn-capture: option '--d' is ambiguous.*)"},
+        Case{{"--keys=1 Spcae"}, kRefused, "err", R"(vorn-capture: --keys: .*'Spcae'.*)"},
+        Case{{"--max-seconds=soon"}, kRefused, "err", R"(vorn-capture: --max-seconds: 'soon' .*)"},
         // What a refusal repeats of the command line: 40 characters, control bytes written out.
         Case{{"--max-seconds", std::string(100000, '9') + "s"},
-             2,
+             kRefused,
              "err",
              R"(vorn-capture: --max-seconds: '9{37}\.\.\.' is not a number of seconds)"},
-        Case{{"--bogus\x1b[2J"}, 2, "err", R"(vorn-capture: unknown option '--bogus\\x1B\[2J' .*)"},
+        Case{{"--bogus\x1b[2J"},
+             kRefused,
+             "err",
+             R"(vorn-capture: unknown option '--bogus\\x1B\[2J' .*)"},
         Case{{"--keys", "1", std::string(50, 'z')},
-             2,
+             kRefused,
              "err",
              R"(vorn-capture: unexpected argument 'z{37}\.\.\.' \(see --help\))"},
         Case{{"--data-dir", "/nonexistent"},
-             2,
+             kRefused,
              "err",
              R"(vorn-capture: --data-dir: '/nonexistent' is not a folder)"},
         // A value after '=' or as the next argument, and abbreviated names; the show is running
@@ -106,26 +126,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{{"--help"}, 0, "out", R"(usage: vorn-loader \[options\])"},
         Case{{"--version"}, 0, "out", R"(vorn-loader 1\.[0-9]+)"},
-        Case{{"--bogus"}, 2, "err", R"(vorn-loader: unknown option '--bogus' \(see --help\))"},
-        Case{{"--fullscreen=yes"}, 2, "err", R"(vorn-loader: option '--fullscreen' takes no .*)"},
-        Case{{"--volume"}, 2, "err", R"(vorn-loader: option '--volume' needs a value.*)"},
+        Case{{"--bogus"},
+             kRefused,
+             "err",
+             R"(vorn-loader: unknown option '--bogus' \(see --help\))"},
+        Case{{"--fullscreen=yes"},
+             kRefused,
+             "err",
+             R"(vorn-loader: option '--fullscreen' takes no .*)"},
+        Case{{"--volume"}, kRefused, "err", R"(vorn-loader: option '--volume' needs a value.*)"},
         Case{{"--volume", "101"},
-             2,
+             kRefused,
              "err",
              R"(vorn-loader: --volume: '101' is not a whole number from 0 to 100)"},
-        Case{{"--volume=-1"}, 2, "err", R"(vorn-loader: --volume: '-1' .*)"},
-        Case{{"--window", "640"}, 2, "err", R"(vorn-loader: --window: '640' is not a size .*)"},
-        Case{{"--window=200x100"}, 2, "err", R"(vorn-loader: --window: '200x100' .*)"},
-        Case{{"--scale", "0"}, 2, "err", R"(vorn-loader: --scale: '0' .*)"},
+        Case{{"--volume=-1"}, kRefused, "err", R"(vorn-loader: --volume: '-1' .*)"},
+        Case{{"--window", "640"},
+             kRefused,
+             "err",
+             R"(vorn-loader: --window: '640' is not a size .*)"},
+        Case{{"--window=200x100"}, kRefused, "err", R"(vorn-loader: --window: '200x100' .*)"},
+        Case{{"--scale", "0"}, kRefused, "err", R"(vorn-loader: --scale: '0' .*)"},
         Case{{"--data-dir", "/nonexistent"},
-             2,
+             kRefused,
              "err",
              R"(vorn-loader: --data-dir: '/nonexistent' is not a folder)"},
         Case{{"--trace", "/nonexistent/trace.jsonl"},
-             2,
+             kRefused,
              "err",
              R"(vorn-loader: --trace: cannot write '/nonexistent/trace.jsonl')"},
-        Case{{"stray"}, 2, "err", R"(vorn-loader: unexpected argument 'stray'.*)"},
+        Case{{"stray"}, kRefused, "err", R"(vorn-loader: unexpected argument 'stray'.*)"},
         Case{{}, 1, "err", kNoDisplay},
         Case{{"--fullscreen", "--window=640x480", "--scale", "2", "--mute", "--volume=50",
               "--audio-device", "nothing", "--data-dir", VORN_BIN_DIR},
@@ -150,18 +179,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{{"--help"}, 0, "out", R"(usage: vorn-term \[options\])"},
         Case{{"--version"}, 0, "out", R"(vorn-term 1\.[0-9]+)"},
-        Case{{"--bogus"}, 2, "err", R"(vorn-term: unknown option '--bogus' \(see --help\))"},
-        Case{{"--sixel=yes"}, 2, "err", R"(vorn-term: option '--sixel' takes no .*)"},
-        Case{{"--stats"}, 2, "err", R"(vorn-term: option '--stats' needs a value.*)"},
+        Case{{"--bogus"}, kRefused, "err", R"(vorn-term: unknown option '--bogus' \(see --help\))"},
+        Case{{"--sixel=yes"}, kRefused, "err", R"(vorn-term: option '--sixel' takes no .*)"},
+        Case{{"--stats"}, kRefused, "err", R"(vorn-term: option '--stats' needs a value.*)"},
         Case{{"--volume", "101"},
-             2,
+             kRefused,
              "err",
              R"(vorn-term: --volume: '101' is not a whole number from 0 to 100)"},
         Case{{"--data-dir", "/nonexistent"},
-             2,
+             kRefused,
              "err",
              R"(vorn-term: --data-dir: '/nonexistent' is not a folder)"},
-        Case{{"stray"}, 2, "err", R"(vorn-term: unexpected argument 'stray'.*)"},
+        Case{{"stray"}, kRefused, "err", R"(vorn-term: unexpected argument 'stray'.*)"},
         Case{{}, 1, "err", kNoTerminal},
         Case{{"--sixel", "--mute", "--volume=50", "--audio-device", "nothing", "--data-dir",
               VORN_BIN_DIR, "--stats", "/dev/null"},
@@ -199,7 +228,7 @@ TEST(CommandLine, TheShowsTakeAnotherArtworkAndVerbose) {
         std::regex_match(taken.err.substr(0, taken.err.find('\n')), std::regex(p.not_further)))
         << taken.err;
     const auto refused = RunProcess({p.path, "--artwork", short_one}, p.env);
-    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.exit_code, kRefused);
     EXPECT_TRUE(std::regex_match(
         refused.err, std::regex(std::string(p.name) +
                                 R"(: --artwork: '.*short\.bin' holds 65023 bytes, not 65024\n)")))
@@ -240,7 +269,7 @@ TEST(CommandLine, EveryProgramEchoesAControlByteEscaped) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const auto result = RunProcess(argv, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
     SCOPED_TRACE(c.says);
-    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.exit_code, kRefused);
     EXPECT_EQ(result.err.rfind(c.says, 0), 0U) << result.err;
     for (const char ch : result.err) {
       EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << result.err;
@@ -279,3 +308,35 @@ TEST(CommandLine, ReadmeDocumentsEveryOption) {
 }
 
 }  // namespace
+
+// The exit codes as README's table gives them, and as the manual pages' one table does: the same
+// codes, and among them those the programs add to the program's own.
+TEST(CommandLine, ReadmeAndManualPagesGiveOneTableOfExitCodes) {
+  auto codes_in = [](const std::string& text, const std::regex& row) {
+    std::set<int> codes;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::smatch m;
+      if (!std::regex_match(line, m, row)) continue;
+      const std::string listed = m[1].str();
+      const std::regex number("[0-9]+");
+      for (auto it = std::sregex_iterator(listed.begin(), listed.end(), number);
+           it != std::sregex_iterator(); ++it) {
+        codes.insert(std::stoi(it->str()));
+      }
+    }
+    return codes;
+  };
+  const std::string readme = vorn_test::ReadFile(std::string(VORN_SOURCE_DIR) + "/README.md");
+  const std::size_t section = readme.find("\n## Exit codes\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string table = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  const std::set<int> in_readme = codes_in(table, std::regex(R"(\| ([0-9][0-9, ]*) \|.*)"));
+  const std::string man =
+      vorn_test::ReadFile(std::string(VORN_SOURCE_DIR) + "/packaging/man/exit_status.man");
+  const std::set<int> in_man = codes_in(man, std::regex(R"(\.BR? ([0-9][0-9 ",]*))"));
+  EXPECT_EQ(in_readme, in_man);
+  for (const int code : {0, 1, 2, 64, 74, 124, 125, 255})
+    EXPECT_EQ(in_readme.count(code), 1U) << code;
+}

@@ -163,7 +163,7 @@ TEST(CaptureCommandLine, BadInputIsRefusedBeforeTheProgramStarts) {
     std::vector<std::string> argv = {VORN_CAPTURE};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const auto result = RunProcess(argv);
-    EXPECT_EQ(result.exit_code, 2) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(result.exit_code, vorn_test::kRefused) << c.args[0] << " " << c.args[1];
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
   }

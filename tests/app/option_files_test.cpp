@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Files that command-line options name, read through the real vorn-capture: --artwork takes
-// only a plain file of exactly the block's size. Anything else is refused with exit code 2 in
+// only a plain file of exactly the block's size. Anything else is refused with exit code 64 in
 // one line before anything large is read; a named pipe or an endless device never blocks it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,9 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
     Hardening, ArtworkFile,
     ::testing::Values(
         ArtworkCase{"theBlocksSize", [](const std::string& f) { return Sparse(f, kBlock); }, 0, ""},
-        ArtworkCase{"devZero", [](const std::string& f) { return Link(f, "/dev/zero"); }, 2,
+        ArtworkCase{"devZero", [](const std::string& f) { return Link(f, "/dev/zero"); },
+                    vorn_test::kRefused,
                     "vorn-capture: --artwork: '.*artwork\\.bin' is a device, not a plain file"},
-        ArtworkCase{"devUrandom", [](const std::string&) { return std::string("/dev/urandom"); }, 2,
+        ArtworkCase{"devUrandom", [](const std::string&) { return std::string("/dev/urandom"); },
+                    vorn_test::kRefused,
                     "vorn-capture: --artwork: '/dev/urandom' is a device, not a plain file"},
         ArtworkCase{"fifo",
                     [](const std::string& f) {
@@ -71,15 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ::mkfifo(path.c_str(), 0600);
                       return path;
                     },
-                    2,
+                    vorn_test::kRefused,
                     "vorn-capture: --artwork: '.*artwork\\.bin' is a named pipe, not a plain file"},
-        ArtworkCase{"folder", [](const std::string& f) { return f; }, 2,
+        ArtworkCase{"folder", [](const std::string& f) { return f; }, vorn_test::kRefused,
                     "vorn-capture: --artwork: '.*' is a folder, not a plain file"},
-        ArtworkCase{"oversize", [](const std::string& f) { return Sparse(f, 300'000'000); }, 2,
+        ArtworkCase{"oversize", [](const std::string& f) { return Sparse(f, 300'000'000); },
+                    vorn_test::kRefused,
                     "vorn-capture: --artwork: '.*artwork\\.bin' holds 300000000 bytes, not 65024"},
-        ArtworkCase{"oneByteShort", [](const std::string& f) { return Sparse(f, kBlock - 1); }, 2,
+        ArtworkCase{"oneByteShort", [](const std::string& f) { return Sparse(f, kBlock - 1); },
+                    vorn_test::kRefused,
                     "vorn-capture: --artwork: '.*artwork\\.bin' holds 65023 bytes, not 65024"},
-        ArtworkCase{"missing", [](const std::string& f) { return f + "/artwork.bin"; }, 2,
+        ArtworkCase{"missing", [](const std::string& f) { return f + "/artwork.bin"; },
+                    vorn_test::kRefused,
                     "vorn-capture: --artwork: cannot read '.*artwork\\.bin': No such file or "
                     "directory"}),
     [](const ::testing::TestParamInfo<ArtworkCase>& p) { return std::string(p.param.name); });

@@ -2,8 +2,8 @@
 // The run's outputs when they cannot be written, or should not be: a full disk (a small tmpfs
 // mounted for the case), a limit on the size of files, /dev/full, a named pipe, one file named
 // twice, a link planted for the write probe. Each output is written whole or not at all; the first
-// failure is said in one line and ends the run with 74, or a refusal ends it with 2 before anything
-// is written.
+// failure is said in one line and ends the run with 74, or a refusal ends it with 64 before
+// anything is written.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
             "devFull",
             nullptr,
             {"--out", "{out}", "--wav", "/dev/full"},
-            2,
+            vorn_test::kRefused,
             "vorn-capture: --wav: '/dev/full' is a device",
             nullptr,
             nullptr,
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"fifo",
                    nullptr,
                    {"--trace", "{place}/fifo"},
-                   2,
+                   vorn_test::kRefused,
                    "vorn-capture: --trace: '.*/fifo' is a named pipe",
                    nullptr,
                    [](const Place& p) { ::mkfifo((p.place + "/fifo").c_str(), 0600); },
@@ -304,13 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"folder",
                    nullptr,
                    {"--wav", "{place}"},
-                   2,
+                   vorn_test::kRefused,
                    "vorn-capture: --wav: '.*/place' is a folder",
                    nullptr},
         OutputCase{"sameFileTwice",
                    nullptr,
                    {"--wav", "{place}/a", "--trace", "{place}/../place/a"},
-                   2,
+                   vorn_test::kRefused,
                    "vorn-capture: --wav: '.*/a' names the same file as --trace",
                    nullptr,
                    [](const Place& p) { KeepOld(p, "a"); },
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"oneOfTheRunsOwn",
                    nullptr,
                    {"--out", "{out}", "--wav", "{out}/summary.json"},
-                   2,
+                   vorn_test::kRefused,
                    "vorn-capture: --wav: '.*/summary\\.json' is where --out writes its own files",
                    nullptr}),
     [](const ::testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });

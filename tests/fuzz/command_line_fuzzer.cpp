@@ -2,7 +2,7 @@
 // vorn-capture's whole command line: the option parser with every option's own reading, the
 // key script among them. The input is the arguments, separated by NUL bytes. Any command line
 // is taken or refused in one short line on standard error (what it repeats of the arguments
-// cut to 40 characters), with exit code -1 (to run), 0 (--help, --version) or 2, never
+// cut to 40 characters), with exit code -1 (to run), 0 (--help, --version) or 64, never
 // anything else.
 //
 // The options that name folders make them (--out): each input runs in a fresh folder of its
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/exit_codes.h"
 #include "hosts/headless/headless_options.h"
 
 namespace {
@@ -121,12 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string said_now = Saying([&] {
     command = hosts::headless::ParseCaptureCommand(static_cast<int>(arguments.size()), argv.data());
   });
-  if (command.exit_code != -1 && command.exit_code != 0 && command.exit_code != 2) {
+  if (command.exit_code != -1 && command.exit_code != 0 &&
+      command.exit_code != hosts::kRefusedExitCode) {
     __builtin_trap();
   }
   // A refusal is one line, and short: what it repeats of the input is cut. (The usage that
   // a command line of no arguments gets goes to standard error whole.)
-  if (command.exit_code == 2 && arguments.size() > 1) {
+  if (command.exit_code == hosts::kRefusedExitCode && arguments.size() > 1) {
     const std::size_t end = said_now.find('\n');
     if (end == std::string::npos || end + 1 != said_now.size() || end > 512) __builtin_trap();
   }

@@ -10,6 +10,11 @@
 
 namespace vorn_test {
 
+// The exit codes every program adds to the program's own: a refused command line (nothing has
+// run), and an output that could not be written in full.
+inline constexpr int kRefused = 64;
+inline constexpr int kOutputFailed = 74;
+
 struct ProcessResult {
   int exit_code = -1;  // 128 + signal when killed by a signal
   std::string out;     // standard output

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "hosts/common/echo.h"
+#include "hosts/common/exit_codes.h"
 
 #ifndef VORN_VERSION
 #define VORN_VERSION "1.0"
@@ -29,9 +30,6 @@ constexpr std::size_t kHelpColumn = 24;
 
 const char* program_name = "vorn";
 
-// sysexits.h's EX_IOERR: standard output could not take the usage or the version.
-constexpr int kCannotWrite = 74;
-
 // The usage or the version went to standard output: 0 when all of it was written, else the
 // failure said on standard error.
 int Printed() {
@@ -39,7 +37,7 @@ int Printed() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_name,
                std::strerror(errno != 0 ? errno : EIO));
-  return kCannotWrite;
+  return kOutputFailedExitCode;
 }
 
 void PrintUsage(const CommandLine& line, std::FILE* out) {
@@ -93,14 +91,14 @@ const char* ProgramName() {
 
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
-  return 2;
+  return kRefusedExitCode;
 }
 
 int ReadCommandLine(const CommandLine& line, int argc, char** argv) {
   program_name = line.program;
   if (argc <= 1 && line.needs_arguments) {
     PrintUsage(line, stderr);
-    return 2;
+    return kRefusedExitCode;
   }
   std::vector<option> options;
   options.push_back({"help", no_argument, nullptr, kHelp});

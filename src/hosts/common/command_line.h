@@ -28,14 +28,14 @@ struct CommandLine {
   const char* purpose;  // the usage's line under "usage: PROGRAM [options]"
   std::vector<Option> options;
   const char* more = nullptr;  // printed after the options (keys, environment), or nothing
-  // With no argument at all, the usage goes to standard error and the exit code is 2.
+  // With no argument at all, the usage goes to standard error and the command line is refused.
   bool needs_arguments = false;
 };
 
 // Reads the arguments and runs each option's action in their order. Returns -1 when the
 // program is to run; otherwise the exit code to end with at once: 0 after --help (the usage on
 // standard output) or --version (the program's name and version), 74 when standard output
-// cannot take them (a closed pipe, said on standard error), 2 after a refusal, said in one line
+// cannot take them (a closed pipe, said on standard error), 64 after a refusal, said in one line
 // on standard error that names what was refused (what it repeats of the command line is cut
 // as Echo cuts it).
 int ReadCommandLine(const CommandLine& line, int argc, char** argv);
@@ -47,7 +47,8 @@ void IgnoreBrokenPipes();
 
 // The program's name for its messages, from the last command line read ("vorn" before any).
 const char* ProgramName();
-// Says why something is refused, "PROGRAM: message" on standard error; returns the exit code 2.
+// Says why something is refused, "PROGRAM: message" on standard error; returns the exit code for a
+// refused command line, 64 (hosts/common/exit_codes.h).
 int Refuse(const std::string& message);
 
 // Ready-made actions.

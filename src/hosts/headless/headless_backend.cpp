@@ -291,8 +291,7 @@ void SleepUntil(platform::Ticks t, bool wake_on_key) {
       hosts::headless::OutputFailedWithError("--trace", state.options.trace_path, error);
     }
     if (hosts::headless::FirstOutputFailure()) {
-      platform::EndProgram(hosts::headless::kOutputFailedExitCode,
-                           platform::EndReason::kOutputFailed);
+      platform::EndProgram(hosts::kOutputFailedExitCode, platform::EndReason::kOutputFailed);
     }
     const platform::Ticks frame_at = platform::FrameStart(state.next_frame);
     const platform::Ticks key_at = state.next_key_due.value_or(INT64_MAX);

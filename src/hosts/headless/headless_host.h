@@ -7,7 +7,7 @@
 namespace hosts::headless {
 
 // Reads vorn-capture's command line, opens the outputs and runs the program headless; returns
-// the exit code: 0 at once after --help and --version, 2 after a refused command line or an
+// the exit code: 0 at once after --help and --version, 64 after a refused command line or an
 // output that cannot be opened (before the program starts), else the run's.
 int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork);
 

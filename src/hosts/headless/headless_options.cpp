@@ -143,7 +143,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
            memory},
       },
       "A run whose program waits for a key when the script has none left ends with exit code\n"
-      "125; a refused command line with 2, before the program starts.\n",
+      "125; a refused command line with 64, before the program starts.\n",
       true,
   };
   command.exit_code = hosts::ReadCommandLine(line, argc, argv);

@@ -26,7 +26,7 @@
 namespace hosts::headless {
 namespace {
 
-// Opens the outputs and runs the program; returns its exit code (2 when an output cannot be
+// Opens the outputs and runs the program; returns its exit code (64 when an output cannot be
 // opened, before the program starts).
 int RunCapture(CaptureCommand command, void (*program)()) {
   CaptureOptions& options = command.options;

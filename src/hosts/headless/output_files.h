@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace hosts::headless {
+#include "hosts/common/exit_codes.h"
 
-// sysexits.h's EX_IOERR: an output could not be written (2 to 5, 100 and 203 are the program's
-// run-time errors).
-inline constexpr int kOutputFailedExitCode = 74;
+namespace hosts::headless {
 
 struct OutputFile {
   std::string path;       // where the file goes

@@ -18,7 +18,7 @@ struct LoaderOptions {
 };
 
 // Reads the command line into `options`. Returns -1 when the program is to run, else the exit
-// code to end with at once (0 after --help or --version, 2 after a refusal).
+// code to end with at once (0 after --help or --version, 64 after a refusal).
 int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options);
 
 }  // namespace hosts::sdl

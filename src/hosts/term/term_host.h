@@ -8,7 +8,7 @@
 namespace hosts::term {
 
 // Reads vorn-term's command line, starts the sound, and runs the program in the terminal;
-// returns the exit code: 0 at once after --help, --version and --list-audio-devices, 2 after a
+// returns the exit code: 0 at once after --help, --version and --list-audio-devices, 64 after a
 // refused command line, 1 without a terminal.
 // `artwork` takes the block --artwork names.
 int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork = {});

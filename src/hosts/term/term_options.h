@@ -14,7 +14,7 @@ struct TermChoices {
 };
 
 // Reads the command line into `choices`. Returns -1 when the program is to run, else the exit
-// code to end with at once (0 after --help or --version, 2 after a refusal).
+// code to end with at once (0 after --help or --version, 64 after a refusal).
 int ReadTermOptions(int argc, char** argv, TermChoices& choices);
 
 }  // namespace hosts::term
