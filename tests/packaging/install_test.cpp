@@ -21,6 +21,7 @@
 #include "support/capture_run.h"
 #include "support/processes.h"
 #include "support/virtual_display.h"
+#include "support/window_fixture.h"
 
 namespace {
 
@@ -80,55 +81,26 @@ TEST_F(Installed, CapturePlaysTheWholeShowFromTheRootFolderWhereverTheTreeIs) {
   EXPECT_EQ(version.out, "vorn-loader " VORN_VERSION "\n");
 }
 
-// The logo panel of the picture in a screenshot of the whole screen, where the 960x720 window
-// stands centred on the 1280x1024 screen, against the frame vorn-capture renders: the share of
-// flat panel pixels whose colour matches.
-double PanelMatch(const Image& shot, const Image& frame) {
-  constexpr int kLeft = (1280 - 960) / 2;
-  constexpr int kTop = (1024 - 720) / 2;
-  int compared = 0;
-  int matching = 0;
-  for (int y = 11; y < 166; y += 2) {
-    for (int x = 21; x < 273; x += 2) {
-      const std::uint32_t colour = frame.At(x, y);
-      bool flat = true;
-      for (int dy = -1; dy <= 1 && flat; ++dy) {
-        for (int dx = -1; dx <= 1 && flat; ++dx) flat = frame.At(x + dx, y + dy) == colour;
-      }
-      if (!flat) continue;
-      const std::uint32_t seen =
-          shot.At(kLeft + (2 * x + 1) * 960 / 640, kTop + (2 * y + 1) * 720 / 400);
-      bool close = true;
-      for (int shift = 0; shift <= 16; shift += 8) {
-        close = close && std::abs(static_cast<int>((colour >> shift) & 0xFF) -
-                                  static_cast<int>((seen >> shift) & 0xFF)) <= 12;
-      }
-      ++compared;
-      matching += close ? 1 : 0;
-    }
+// The installed loader in a window on a virtual display, started from the root folder.
+class InstalledWindow : public WindowTest {
+ protected:
+  void SetUp() override {
+    ::unsetenv("VORN_DATA_DIR");
+    WindowTest::SetUp();
   }
-  return compared < 1000 ? 0.0 : static_cast<double>(matching) / compared;
-}
+};
 
-TEST_F(Installed, LoaderShowsThePictureAndItsIconFromTheRootFolder) {
-  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
-  const CaptureRun reference =
-      RunCapture("packaging/reference", {"--keys", "1 1 1 4 @12s Space", "--frames", "700"});
-  const std::optional<Image> frame = ReadFrame(reference.out_dir, 700);
-  ASSERT_TRUE(frame) << reference.process.err;
-
-  VirtualDisplay display;
-  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
+TEST_F(InstalledWindow, LoaderShowsThePictureAndItsIconFromTheRootFolder) {
+  const std::optional<Image> frame = ReferenceFrame("packaging/reference");
+  ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
   const std::string folder = FreshDirectory("packaging/loader");
-  Background loader({kPrefix + "/games/vorn-loader"}, folder,
-                    Launch{WindowEnvironment(display.Name()), "/"});
-  const std::string window = WaitForWindow(display.Name(), loader);
+  const auto started = StartLoader(folder, {kPrefix + "/games/vorn-loader"}, LaunchWith({}, "/"));
+  Background& loader = *started;
+  const std::string window = WaitForWindow(loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
 
   // The window carries the installed 64-pixel icon.
-  const WindowIcon icon = IconOfWindow(display.Name(), std::stoul(window));
+  const WindowIcon icon = IconOfWindow(Display(), std::stoul(window));
   const std::optional<Image> png =
       ReadPngRgba(kPrefix + "/share/icons/hicolor/64x64/apps/" + kAppId + ".png");
   ASSERT_TRUE(png);
@@ -145,13 +117,15 @@ TEST_F(Installed, LoaderShowsThePictureAndItsIconFromTheRootFolder) {
   }
   EXPECT_EQ(different, 0);
 
-  TypeKeys(display.Name(), {"1", "1", "1", "4"});
+  Type(kSetupKeyNames);
   std::this_thread::sleep_for(6s);
   const std::string shot_path = folder + "/show.png";
-  OnDisplay(display.Name(), {"import", "-window", "root", "PNG24:" + shot_path});
-  const std::optional<Image> shot = ReadPng(shot_path);
+  const std::optional<Image> shot = Screenshot("root", shot_path);
   ASSERT_TRUE(shot);
-  EXPECT_GE(PanelMatch(*shot, *frame), 0.95) << "see " << shot_path << "; stdout: " << loader.Out();
+  const PanelMatch match = MatchPanel(*shot, kOpenedWindow, *frame);
+  EXPECT_GE(match.compared, 1000);
+  EXPECT_GE(match.matching, match.compared * 95 / 100)
+      << "see " << shot_path << "; stdout: " << loader.Out();
   EXPECT_TRUE(loader.Running()) << loader.Err();
   loader.Signal(SIGTERM);
   EXPECT_EQ(loader.Wait(10), 128 + SIGTERM);

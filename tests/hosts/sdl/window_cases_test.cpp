@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// vorn-loader in a real window under a virtual X server (Xvfb), driven by xdotool: signals and
-// the close button in the phases the window's own tests leave out, the machine without sound
-// or with a sound device that goes away, the data files found only beside the executable, a
-// read-only current folder, and floods and repeats of keys. Skipped without Xvfb and xdotool.
+// vorn-loader in a real window under a virtual X server (Xvfb), driven by xdotool: the machine
+// without sound or with a sound device that goes away, the data files found only beside the
+// executable, a read-only current folder, and floods and repeats of keys. Skipped without Xvfb,
+// xdotool and ImageMagick's import.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -15,127 +14,26 @@
 
 #include "support/data_cases.h"
 #include "support/virtual_display.h"
+#include "support/window_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class WindowCase {
- protected:
-  // False (after a skip or a failure) when the display cannot be had.
-  bool StartDisplay() {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (!vorn_test::OnPath(tool)) {
-        skip_ = std::string(tool) + " is not installed";
-        return false;
-      }
+// The green in the level meter's box of a screenshot of the whole screen (the 960x720 window
+// centred on the 1280x1024 screen shows each picture pixel as 3 x 3.6 screen pixels); -1
+// without one.
+int MeterGreen(const std::optional<vorn_test::Image>& shot) {
+  if (!shot || shot->width != 1280 || shot->height != 1024) return -1;
+  int green = 0;
+  for (int y = 132; y <= 147; ++y) {
+    for (int x = 236; x <= 258; ++x) {
+      const std::uint32_t rgb = shot->At(160 + x * 3 + 1, 152 + (y * 36 + 18) / 10);
+      if (((rgb >> 8) & 0xFF) > 0x80 && (rgb >> 16) < 0x40) ++green;
     }
-    display_.emplace();
-    return display_->Ready();
   }
-  const std::string& Display() const { return display_->Name(); }
-
-  // The green in the level meter's box of a screenshot of the whole screen (the 960x720
-  // window centred on the 1280x1024 screen shows each picture pixel as 3 x 3.6 screen pixels).
-  int MeterGreen(const std::string& path) {
-    vorn_test::OnDisplay(Display(), {"import", "-window", "root", "PNG24:" + path});
-    const auto shot = vorn_test::ReadPng(path);
-    if (!shot || shot->width != 1280 || shot->height != 1024) return -1;
-    int green = 0;
-    for (int y = 132; y <= 147; ++y) {
-      for (int x = 236; x <= 258; ++x) {
-        const std::uint32_t rgb = shot->At(160 + x * 3 + 1, 152 + (y * 36 + 18) / 10);
-        if (((rgb >> 8) & 0xFF) > 0x80 && (rgb >> 16) < 0x40) ++green;
-      }
-    }
-    return green;
-  }
-
-  std::string skip_;
-  std::optional<vorn_test::VirtualDisplay> display_;
-};
-
-#define START_DISPLAY_OR_SKIP()                  \
-  do {                                           \
-    if (!StartDisplay()) {                       \
-      if (!skip_.empty()) GTEST_SKIP() << skip_; \
-      FAIL() << "Xvfb did not start";            \
-    }                                            \
-  } while (false)
-
-// --- Signals and the close button -------------------------------------------------------------
-
-enum class Phase { kShow, kEndScreen, kErrorReport };
-enum class How { kSignal, kClose };
-
-struct Ending {
-  const char* name;
-  Phase phase;
-  How how;
-  int signal;
-  int exit_code;
-  double within;  // seconds from the signal or the close to the exit
-};
-
-void PrintTo(const Ending& c, std::ostream* os) {
-  *os << c.name;
+  return green;
 }
-
-class WindowEndingCase : public WindowCase, public ::testing::TestWithParam<Ending> {};
-
-TEST_P(WindowEndingCase, EndsWithItsCodeAndTheWindowGoes) {
-  START_DISPLAY_OR_SKIP();
-  const Ending& c = GetParam();
-  const std::string out = vorn_test::FreshDirectory(std::string("hardening/window-") + c.name);
-  vorn_test::Launch launch;
-  launch.env = vorn_test::WindowEnvironment(Display(), {"SDL_AUDIODRIVER=dummy"});
-  std::string loader = VORN_LOADER;
-  if (c.phase == Phase::kErrorReport) {
-    // A copy of the loader in a folder of its own: no data file anywhere it looks.
-    const std::string bare = out + "/bare";
-    std::filesystem::create_directories(bare);
-    loader = bare + "/vorn-loader";
-    std::filesystem::copy_file(VORN_LOADER, loader);
-    launch.cwd = bare;
-  }
-  vorn_test::Background run({loader}, out, launch);
-  const std::string window = vorn_test::WaitForWindow(Display(), run);
-  ASSERT_FALSE(window.empty()) << "no window; stderr: " << run.Err();
-  vorn_test::TypeKeys(Display(), {"1", "1", "1", "4"});
-  std::this_thread::sleep_for(2s);
-  if (c.phase == Phase::kEndScreen) {
-    vorn_test::TypeKeys(Display(), {"space"});
-    std::this_thread::sleep_for(3s);
-  }
-  ASSERT_TRUE(run.Running()) << "ended before the phase; stderr: " << run.Err();
-  if (c.how == How::kSignal) {
-    run.Signal(c.signal);
-  } else {
-    ASSERT_TRUE(vorn_test::RequestWindowClose(Display(), std::stoul(window)));
-  }
-  const std::optional<int> code = run.Wait(c.within);
-  ASSERT_TRUE(code) << "still running " << c.within << " s later";
-  EXPECT_EQ(*code, c.exit_code) << run.Err();
-  EXPECT_FALSE(vorn_test::WindowShown(Display()));
-  EXPECT_EQ(run.Out(),
-            c.phase == Phase::kErrorReport ? "Runtime error 002 at VORN2_2.dat.\r\n" : "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Hardening, WindowEndingCase,
-    ::testing::Values(
-        // Ctrl-Break during the show: the glyph ends, the picture fades, and the end screen's
-        // first write ends the program.
-        Ending{"showSigint", Phase::kShow, How::kSignal, SIGINT, 255, 5},
-        Ending{"showSighup", Phase::kShow, How::kSignal, SIGHUP, 129, 2},
-        // During the end screen the break waits for the end: its text is all written, and the
-        // break is honoured when the console output is closed.
-        Ending{"endScreenSigint", Phase::kEndScreen, How::kSignal, SIGINT, 255, 20},
-        Ending{"endScreenSigterm", Phase::kEndScreen, How::kSignal, SIGTERM, 143, 2},
-        Ending{"endScreenClose", Phase::kEndScreen, How::kClose, 0, 255, 2},
-        Ending{"errorReportClose", Phase::kErrorReport, How::kClose, 0, 2, 2},
-        Ending{"errorReportSigterm", Phase::kErrorReport, How::kSignal, SIGTERM, 143, 2}),
-    [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.name); });
 
 // --- The machine ---------------------------------------------------------------------------------
 
@@ -158,12 +56,11 @@ void PrintTo(const Machine& c, std::ostream* os) {
   *os << c.name;
 }
 
-class WindowMachineCase : public WindowCase, public ::testing::TestWithParam<Machine> {};
+class WindowMachineCase : public WindowTest, public ::testing::WithParamInterface<Machine> {};
 
 // The show runs in full and ends with 0 after a key; the level meter moves with the music even
 // when nothing sounds.
 TEST_P(WindowMachineCase, TheShowRunsInFull) {
-  START_DISPLAY_OR_SKIP();
   const Machine& c = GetParam();
   const std::string out = vorn_test::FreshDirectory(std::string("hardening/machine-") + c.name);
   std::vector<std::string> env;
@@ -209,11 +106,12 @@ TEST_P(WindowMachineCase, TheShowRunsInFull) {
   const auto before = folder.empty() ? 0
                                      : std::distance(std::filesystem::directory_iterator(folder),
                                                      std::filesystem::directory_iterator());
-  launch.env = vorn_test::WindowEnvironment(Display(), env);
-  vorn_test::Background run(argv, out, launch);
-  const std::string window = vorn_test::WaitForWindow(Display(), run);
+  launch.env = env;
+  const auto loader = StartLoader(out, argv, launch);
+  vorn_test::Background& run = *loader;
+  const std::string window = WaitForWindow(run);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << run.Err();
-  vorn_test::TypeKeys(Display(), {"1", "1", "1", "4"});
+  Type(vorn_test::kSetupKeyNames);
   std::this_thread::sleep_for(c.setting == Setting::kDeviceVanishes ? 5s : 2s);
   if (c.setting == Setting::kDeviceVanishes) {
     // The device is gone by now: its file holds no more than the limit allowed.
@@ -224,12 +122,12 @@ TEST_P(WindowMachineCase, TheShowRunsInFull) {
   // machine, or a sanitizer, may take a few seconds more to reach the show).
   std::vector<int> green;
   for (int i = 0; i < 60; ++i) {
-    green.push_back(MeterGreen(out + "/meter-" + std::to_string(i) + ".png"));
+    green.push_back(MeterGreen(Screenshot("root", out + "/meter-" + std::to_string(i) + ".png")));
     if (green.front() != green.back() && i >= 5) break;
     std::this_thread::sleep_for(150ms);
   }
   ASSERT_TRUE(run.Running()) << "the show ended by itself; stderr: " << run.Err();
-  vorn_test::TypeKeys(Display(), {"space"});
+  Type({"space"});
   const std::optional<int> code = run.Wait(30);
   ASSERT_TRUE(code) << "still running 30 s after the key";
   EXPECT_EQ(*code, 0) << run.Err();
@@ -258,46 +156,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Machine{"readOnlyFolder", Setting::kReadOnlyFolder, "dummy"}),
     [](const ::testing::TestParamInfo<Machine>& p) { return std::string(p.param.name); });
 
-// --- Floods of keys
-// ---------------------------------------------------------------------------------
+// --- Floods of keys -----------------------------------------------------------------------------
 
-class WindowKeysCase : public WindowCase, public ::testing::Test {};
+using WindowKeyFlood = WindowTest;
 
 // Two thousand keys typed as fast as the display server takes them during the show: the show
 // ends, the keys the buffer cannot hold are dropped, and the program ends normally.
-TEST_F(WindowKeysCase, AFloodOfKeysEndsTheShowAndNothingElse) {
-  START_DISPLAY_OR_SKIP();
+TEST_F(WindowKeyFlood, EndsTheShowAndNothingElse) {
   const std::string out = vorn_test::FreshDirectory("hardening/window-flood");
-  vorn_test::Launch launch;
-  launch.env = vorn_test::WindowEnvironment(Display(), {"SDL_AUDIODRIVER=dummy"});
-  vorn_test::Background run({VORN_LOADER}, out, launch);
-  ASSERT_FALSE(vorn_test::WaitForWindow(Display(), run).empty()) << run.Err();
-  vorn_test::TypeKeys(Display(), {"1", "1", "1", "4"});
+  const auto run =
+      StartLoader(out, {VORN_LOADER}, vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy"}));
+  ASSERT_FALSE(WaitForWindow(*run).empty()) << run->Err();
+  Type(vorn_test::kSetupKeyNames);
   std::this_thread::sleep_for(2s);
   std::string flood;
   for (int i = 0; i < 2000; ++i) flood += static_cast<char>('a' + i % 26);
-  const auto typed = vorn_test::OnDisplay(Display(), {"xdotool", "type", "--delay", "0", flood});
+  const auto typed = Run({"xdotool", "type", "--delay", "0", flood});
   EXPECT_EQ(typed.exit_code, 0) << typed.err;
-  const std::optional<int> code = run.Wait(30);
+  const std::optional<int> code = run->Wait(30);
   ASSERT_TRUE(code) << "still running 30 s after the flood";
-  EXPECT_EQ(*code, 0) << run.Err();
+  EXPECT_EQ(*code, 0) << run->Err();
 }
 
 // The processor key held down from the dialogue to the end: its repeats, left over from the
 // dialogue, end the show after the first glyph, and the program ends normally.
-TEST_F(WindowKeysCase, AKeyHeldThroughTheShow) {
-  START_DISPLAY_OR_SKIP();
+TEST_F(WindowKeyFlood, AKeyHeldThroughTheShow) {
   const std::string out = vorn_test::FreshDirectory("hardening/window-held");
-  vorn_test::Launch launch;
-  launch.env = vorn_test::WindowEnvironment(Display(), {"SDL_AUDIODRIVER=dummy"});
-  vorn_test::Background run({VORN_LOADER}, out, launch);
-  ASSERT_FALSE(vorn_test::WaitForWindow(Display(), run).empty()) << run.Err();
-  vorn_test::TypeKeys(Display(), {"1", "1", "1"});
-  vorn_test::OnDisplay(Display(), {"xdotool", "keydown", "4"});
-  const std::optional<int> code = run.Wait(30);
-  vorn_test::OnDisplay(Display(), {"xdotool", "keyup", "4"});
+  const auto run =
+      StartLoader(out, {VORN_LOADER}, vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy"}));
+  ASSERT_FALSE(WaitForWindow(*run).empty()) << run->Err();
+  Type({"1", "1", "1"});
+  Run({"xdotool", "keydown", "4"});
+  const std::optional<int> code = run->Wait(30);
+  Run({"xdotool", "keyup", "4"});
   ASSERT_TRUE(code) << "still running 30 s after the key went down";
-  EXPECT_EQ(*code, 0) << run.Err();
+  EXPECT_EQ(*code, 0) << run->Err();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // show, which goes on after each; the window's size, the data folder and the volume chosen on
 // the command line, and the one line said when there is no sound. What the program did is read from
 // its trace, what was heard from SDL's disk output, which writes the sound to a file at the real
-// pace. Skipped without Xvfb and xdotool.
+// pace. Skipped without Xvfb, xdotool and ImageMagick's import.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +20,7 @@
 #include "support/capture_run.h"
 #include "support/processes.h"
 #include "support/virtual_display.h"
+#include "support/window_fixture.h"
 
 namespace {
 
@@ -112,28 +113,17 @@ std::vector<vorn_test::JsonObject> ShowEvents(const std::vector<vorn_test::JsonO
   return show;
 }
 
-class WindowOwnKeys : public ::testing::Test {
+class WindowOwnKeys : public WindowTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-      if (!vorn_test::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    display_.emplace();
-    ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
-  }
-
-  const std::string& Display() const { return display_->Name(); }
-  void Type(const std::vector<std::string>& keys) { vorn_test::TypeKeys(Display(), keys); }
-
   std::string WindowName(const std::string& window) {
-    const auto name = vorn_test::OnDisplay(Display(), {"xdotool", "getwindowname", window});
+    const auto name = Run({"xdotool", "getwindowname", window});
     return name.out.substr(0, name.out.find('\n'));
   }
 
-  // Ctrl+F5, and the screenshot it saved.
-  std::optional<Image> Screenshot(vorn_test::Background& loader) {
+  // Ctrl+F5, and the screenshot the window saved.
+  std::optional<Image> SavedScreenshot(vorn_test::Background& loader) {
     const std::size_t before = Screenshots(loader).size();
-    vorn_test::OnDisplay(Display(), {"xdotool", "key", "ctrl+F5"});
+    Run({"xdotool", "key", "ctrl+F5"});
     for (int i = 0; i < 100 && Screenshots(loader).size() == before; ++i) {
       std::this_thread::sleep_for(100ms);
     }
@@ -141,40 +131,30 @@ class WindowOwnKeys : public ::testing::Test {
     if (taken.size() == before) return std::nullopt;
     return vorn_test::ReadPng(taken.back());
   }
-
-  std::optional<vorn_test::VirtualDisplay> display_;
 };
 
-const std::vector<std::string> kSetupKeys = {"1", "1", "1", "4"};
-
-// The show's frame once the picture has faded in, rendered headless.
-std::optional<Image> ReferenceFrame() {
-  const auto run = vorn_test::RunCapture("window/own_keys_reference",
-                                         {"--keys", "1 1 1 4 @12s Space", "--frames", "700"});
-  if (run.process.exit_code != 0) return std::nullopt;
-  return vorn_test::ReadFrame(run.out_dir, 700);
-}
+using vorn_test::kSetupKeyNames;
 
 // Started muted; then Ctrl+F8, Ctrl+F5, Alt+Pause twice and Ctrl+F8 during the show. None of
 // them reaches the program: the show goes on after each, and the program reads only the setup
 // dialogue's keys.
 TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
-  const std::optional<Image> frame = ReferenceFrame();
+  const std::optional<Image> frame = vorn_test::ReferenceFrame("window/own_keys_reference");
   ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
   const std::string out = vorn_test::FreshDirectory("window/own_keys");
   const std::string pictures = out + "/pictures";
   std::filesystem::create_directories(pictures);
   const std::string trace = out + "/trace.jsonl";
   const std::string sound = out + "/sound.raw";
-  vorn_test::Launch launch;
-  launch.env = vorn_test::WindowEnvironment(
-      Display(),
-      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound, "XDG_PICTURES_DIR=" + pictures});
-  launch.cwd = out;
-  vorn_test::Background loader({VORN_LOADER, "--mute", "--trace", trace}, out, launch);
-  const std::string window = vorn_test::WaitForWindow(Display(), loader);
+  const auto started = StartLoader(
+      out, {VORN_LOADER, "--mute", "--trace", trace},
+      vorn_test::LaunchWith(
+          {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound, "XDG_PICTURES_DIR=" + pictures},
+          out));
+  vorn_test::Background& loader = *started;
+  const std::string window = WaitForWindow(loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
-  Type(kSetupKeys);
+  Type(kSetupKeyNames);
   ASSERT_TRUE(WaitForText(trace, R"("ev":"mode","mode":19)", 60)) << loader.Err();
   std::this_thread::sleep_for(1500ms);
 
@@ -187,7 +167,7 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   EXPECT_FALSE(Silent(sound, heard.first, heard.second)) << "nothing heard after Ctrl+F8";
 
   // Ctrl+F5: the picture as displayed, at its own size, in the pictures folder.
-  const std::optional<Image> shot = Screenshot(loader);
+  const std::optional<Image> shot = SavedScreenshot(loader);
   ASSERT_TRUE(shot) << "no screenshot; stderr: " << loader.Err();
   EXPECT_EQ(shot->width, 320);
   EXPECT_EQ(shot->height, 200);
@@ -202,10 +182,10 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   // trace (a retrace writes the meter's palette entries) and the music.
   Type({"alt+Pause"});
   EXPECT_EQ(WindowName(window), "VORN (paused)");
-  const std::optional<Image> paused = Screenshot(loader);
+  const std::optional<Image> paused = SavedScreenshot(loader);
   const std::size_t trace_paused = FileSize(trace);
   const auto held = NextSecond(sound);
-  const std::optional<Image> still_paused = Screenshot(loader);
+  const std::optional<Image> still_paused = SavedScreenshot(loader);
   ASSERT_TRUE(paused && still_paused);
   EXPECT_TRUE(SameImage(*paused, *still_paused)) << "the picture moved during the pause";
   EXPECT_EQ(FileSize(trace), trace_paused) << "the program went on during the pause";
@@ -216,7 +196,7 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   Type({"alt+Pause"});
   EXPECT_EQ(WindowName(window), "VORN");
   const auto again = NextSecond(sound);
-  const std::optional<Image> going_on = Screenshot(loader);
+  const std::optional<Image> going_on = SavedScreenshot(loader);
   ASSERT_TRUE(going_on);
   EXPECT_FALSE(SameImage(*going_on, *still_paused)) << "the picture stood still after the pause";
   EXPECT_GT(FileSize(trace), trace_paused) << "the program stood still after the pause";
@@ -275,15 +255,13 @@ class WindowShapeCase : public WindowOwnKeys, public ::testing::WithParamInterfa
 TEST_P(WindowShapeCase, OpensAsAsked) {
   const WindowShape& c = GetParam();
   const std::string out = vorn_test::FreshDirectory(std::string("window/shape-") + c.name);
-  vorn_test::Launch launch;
-  launch.env = vorn_test::WindowEnvironment(Display(), {"SDL_AUDIODRIVER=dummy"});
   std::vector<std::string> argv = {VORN_LOADER};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  vorn_test::Background loader(argv, out, launch);
-  const std::string window = vorn_test::WaitForWindow(Display(), loader);
+  const auto started = StartLoader(out, argv, vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy"}));
+  vorn_test::Background& loader = *started;
+  const std::string window = WaitForWindow(loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
-  const auto geometry =
-      vorn_test::OnDisplay(Display(), {"xdotool", "getwindowgeometry", "--shell", window});
+  const auto geometry = Run({"xdotool", "getwindowgeometry", "--shell", window});
   EXPECT_NE(geometry.out.find("WIDTH=" + std::to_string(c.width) + "\n"), std::string::npos)
       << geometry.out;
   EXPECT_NE(geometry.out.find("HEIGHT=" + std::to_string(c.height) + "\n"), std::string::npos)
@@ -313,14 +291,13 @@ TEST_F(WindowOwnKeys, DataDirAndVolumeZero) {
   std::filesystem::copy_file(VORN_LOADER, loader_copy);
   const std::string trace = out + "/trace.jsonl";
   const std::string sound = out + "/sound.raw";
-  vorn_test::Launch launch;
-  launch.env = vorn_test::WindowEnvironment(
-      Display(), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound, "VORN_DATA_DIR=" + bare});
-  launch.cwd = bare;
-  vorn_test::Background loader(
-      {loader_copy, "--data-dir", VORN_BIN_DIR, "--volume", "0", "--trace", trace}, out, launch);
-  ASSERT_FALSE(vorn_test::WaitForWindow(Display(), loader).empty()) << loader.Err();
-  Type(kSetupKeys);
+  const auto started = StartLoader(
+      out, {loader_copy, "--data-dir", VORN_BIN_DIR, "--volume", "0", "--trace", trace},
+      vorn_test::LaunchWith(
+          {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound, "VORN_DATA_DIR=" + bare}, bare));
+  vorn_test::Background& loader = *started;
+  ASSERT_FALSE(WaitForWindow(loader).empty()) << loader.Err();
+  Type(kSetupKeyNames);
   ASSERT_TRUE(WaitForText(trace, R"("ev":"mode","mode":19)", 60)) << loader.Err();
   std::this_thread::sleep_for(1500ms);
   const auto quiet = NextSecond(sound);
@@ -359,13 +336,12 @@ TEST_P(NoSoundCase, SaysSoInOneLine) {
   const NoSound& c = GetParam();
   const std::string out = vorn_test::FreshDirectory(std::string("window/no_sound-") + c.name);
   const std::string trace = out + "/trace.jsonl";
-  vorn_test::Launch launch;
-  launch.env = vorn_test::WindowEnvironment(Display(), c.env);
   std::vector<std::string> argv = {VORN_LOADER, "--trace", trace};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  vorn_test::Background loader(argv, out, launch);
-  ASSERT_FALSE(vorn_test::WaitForWindow(Display(), loader).empty()) << loader.Err();
-  Type(kSetupKeys);
+  const auto started = StartLoader(out, argv, vorn_test::LaunchWith(c.env));
+  vorn_test::Background& loader = *started;
+  ASSERT_FALSE(WaitForWindow(loader).empty()) << loader.Err();
+  Type(kSetupKeyNames);
   ASSERT_TRUE(WaitForText(trace, R"("ev":"mode","mode":19)", 60)) << loader.Err();
   std::this_thread::sleep_for(1s);
   Type({"space"});

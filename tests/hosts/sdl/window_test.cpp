@@ -23,98 +23,36 @@
 #include "support/capture_run.h"
 #include "support/processes.h"
 #include "support/virtual_display.h"
+#include "support/window_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using vorn_test::Area;
 using vorn_test::Image;
+using vorn_test::kSetupKeyNames;
 
 std::string OutputFolder(const std::string& name) {
   return vorn_test::FreshDirectory("window/" + name);
 }
 
-// vorn-loader started on a display, its standard output and error going to files in `folder`.
-std::unique_ptr<vorn_test::Background> StartLoader(const std::string& display,
-                                                   const std::string& folder,
-                                                   const std::string& loader = VORN_LOADER,
-                                                   const std::string& cwd = VORN_BIN_DIR,
-                                                   const std::vector<std::string>& args = {},
-                                                   const std::vector<std::string>& env = {}) {
-  std::vector<std::string> argv = {loader};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return std::make_unique<vorn_test::Background>(
-      argv, folder, vorn_test::Launch{vorn_test::WindowEnvironment(display, env), cwd});
+// The loader from the build's own folder.
+vorn_test::Launch FromBinDir(std::vector<std::string> env = {}) {
+  return vorn_test::LaunchWith(std::move(env), VORN_BIN_DIR);
 }
 
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override { StartDisplay(24); }
-
-  void StartDisplay(int depth) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (!vorn_test::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    display_.emplace(depth);
-    ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
-  }
-
-  vorn_test::ProcessResult Run(std::vector<std::string> argv) {
-    return vorn_test::OnDisplay(display_->Name(), std::move(argv));
-  }
-
-  // The loader's window, once it has appeared (and has the focus).
-  std::string WaitForWindow(vorn_test::Background& loader) {
-    return vorn_test::WaitForWindow(display_->Name(), loader);
-  }
-
-  void Type(const std::vector<std::string>& keys) { vorn_test::TypeKeys(display_->Name(), keys); }
-
-  std::optional<Image> Screenshot(const std::string& window, const std::string& path) {
-    Run({"import", "-window", window, "PNG24:" + path});
-    return vorn_test::ReadPng(path);
-  }
-
-  std::optional<vorn_test::VirtualDisplay> display_;
-};
-
-const std::vector<std::string> kSetupKeys = {"1", "1", "1", "4"};
-
-struct Area {
-  int x, y, w, h;
-};
+using Window = WindowTest;
 
 // The picture's logo panel in a screenshot, where the display fills `area`, matches the frame
-// vorn-capture rendered: each panel pixel whose neighbours share its colour is compared at
-// its centre in the screenshot. Outside the area the screenshot is black.
+// vorn-capture rendered (vorn_test::MatchPanel). Outside the area the screenshot is black.
 void ExpectPicture(const Image& shot, Area area, const Image& frame, const std::string& what) {
   SCOPED_TRACE(what);
   ASSERT_EQ(frame.width, 320);
   ASSERT_EQ(frame.height, 200);
-  int compared = 0;
-  int matching = 0;
-  for (int y = 11; y < 166; ++y) {
-    for (int x = 21; x < 273; ++x) {
-      const std::uint32_t colour = frame.At(x, y);
-      bool flat = true;
-      for (int dy = -1; dy <= 1 && flat; ++dy) {
-        for (int dx = -1; dx <= 1 && flat; ++dx) flat = frame.At(x + dx, y + dy) == colour;
-      }
-      if (!flat) continue;
-      const int sx = area.x + (2 * x + 1) * area.w / 640;
-      const int sy = area.y + (2 * y + 1) * area.h / 400;
-      const std::uint32_t seen = shot.At(sx, sy);
-      bool close = true;
-      for (int shift = 0; shift <= 16; shift += 8) {
-        const int a = static_cast<int>((colour >> shift) & 0xFF);
-        const int b = static_cast<int>((seen >> shift) & 0xFF);
-        close = close && std::abs(a - b) <= 12;
-      }
-      ++compared;
-      matching += close ? 1 : 0;
-    }
-  }
-  EXPECT_GT(compared, 5000);
-  EXPECT_GE(matching, compared * 95 / 100) << matching << " of " << compared << " match";
+  const vorn_test::PanelMatch match = vorn_test::MatchPanel(shot, area, frame);
+  EXPECT_GT(match.compared, 5000);
+  EXPECT_GE(match.matching, match.compared * 95 / 100)
+      << match.matching << " of " << match.compared << " match";
   // The bars beside or above and below the 4:3 area are black (within what a screenshot of a
   // 16-bit window makes of black).
   int lit_outside = 0;
@@ -127,15 +65,6 @@ void ExpectPicture(const Image& shot, Area area, const Image& frame, const std::
     }
   }
   EXPECT_EQ(lit_outside, 0);
-}
-
-// The show's frame once the picture has faded in, rendered headless (into a folder of the test's
-// own: the tests run side by side).
-std::optional<Image> ReferenceFrame(const std::string& test) {
-  const auto run = vorn_test::RunCapture("window/reference-" + test,
-                                         {"--keys", "1 1 1 4 @12s Space", "--frames", "700"});
-  if (run.process.exit_code != 0) return std::nullopt;
-  return vorn_test::ReadFrame(run.out_dir, 700);
 }
 
 // The ways of drawing the window: the default one (under Xvfb the window's own surface), the
@@ -153,12 +82,12 @@ void PrintTo(const Way& way, std::ostream* out) {
   *out << way.name;
 }
 
-class WindowDrawingTest : public WindowTest, public ::testing::WithParamInterface<Way> {
+class WindowDrawingCase : public WindowTest, public ::testing::WithParamInterface<Way> {
  protected:
   void SetUp() override { StartDisplay(GetParam().depth); }
 };
 
-TEST_P(WindowDrawingTest, ShowsThePictureAt4To3AndEndsOnAKey) {
+TEST_P(WindowDrawingCase, ShowsThePictureAt4To3AndEndsOnAKey) {
   const Way& way = GetParam();
 #if defined(__SANITIZE_THREAD__)
   // Mesa's rasteriser synchronises its threads in ways ThreadSanitizer cannot follow (it reports
@@ -167,21 +96,23 @@ TEST_P(WindowDrawingTest, ShowsThePictureAt4To3AndEndsOnAKey) {
     GTEST_SKIP() << "SDL's OpenGL renderer runs on Mesa's threads";
   }
 #endif
-  const std::optional<Image> frame = ReferenceFrame(way.name);
+  const std::optional<Image> frame =
+      vorn_test::ReferenceFrame(std::string("window/reference-") + way.name);
   ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
   const std::string folder = OutputFolder(std::string("show-") + way.name);
-  const auto loader =
-      StartLoader(display_->Name(), folder, VORN_LOADER, VORN_BIN_DIR, way.args, way.env);
+  std::vector<std::string> argv = {VORN_LOADER};
+  argv.insert(argv.end(), way.args.begin(), way.args.end());
+  const auto loader = StartLoader(folder, argv, FromBinDir(way.env));
   const std::string window = WaitForWindow(*loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
   Screenshot("root", folder + "/setup.png");
-  Type(kSetupKeys);
+  Type(kSetupKeyNames);
   std::this_thread::sleep_for(6s);
 
   const auto shown = Screenshot("root", folder + "/show.png");
   ASSERT_TRUE(shown);
   // The 960x720 window stands centred on the 1280x1024 screen.
-  ExpectPicture(*shown, {160, 152, 960, 720}, *frame, "the window as it opens");
+  ExpectPicture(*shown, vorn_test::kOpenedWindow, *frame, "the window as it opens");
 
   // Alt+Enter is the window's own: the show goes on.
   Type({"alt+Return", "alt+Return"});
@@ -211,63 +142,100 @@ TEST_P(WindowDrawingTest, ShowsThePictureAt4To3AndEndsOnAKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Window, WindowDrawingTest,
+    Window, WindowDrawingCase,
     ::testing::Values(Way{"default", 24, {}, {}},
                       Way{"surface16", 16, {"--renderer", "surface"}, {}},
                       Way{"softwareRenderer", 24, {}, {"SDL_RENDER_DRIVER=software"}},
                       Way{"gpu", 24, {"--renderer", "gpu"}, {}}),
     [](const ::testing::TestParamInfo<Way>& param) { return std::string(param.param.name); });
 
-// Ways of ending the program early, at the setup screen or during the show.
+// The ways the program ends early: the close button, Ctrl+C and the signals, in each phase of the
+// run (the setup dialogue, the show, the end screen, a run-time error's report standing in the
+// window). Each ends with its code within a few seconds, and the window goes.
+enum class Phase { kSetup, kShow, kEndScreen, kErrorReport };
+
 struct Ending {
   const char* name;
-  bool in_show;
-  enum class How { kCloseWindow, kCtrlC, kSignal } how;
+  Phase phase;
+  enum class How { kClose, kCtrlC, kSignal } how;
   int signal;
   int exit_code;
+  double within;  // seconds from the ending to the exit
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) {
   *out << ending.name;
 }
 
-class WindowEndingTest : public WindowTest, public ::testing::WithParamInterface<Ending> {};
+class WindowEndingCase : public WindowTest, public ::testing::WithParamInterface<Ending> {};
 
-TEST_P(WindowEndingTest, EndsWithItsExitCode) {
-  const Ending& ending = GetParam();
-  const std::string folder = OutputFolder(ending.name);
-  const auto loader = StartLoader(display_->Name(), folder);
+TEST_P(WindowEndingCase, EndsWithItsCodeAndTheWindowGoes) {
+  const Ending& c = GetParam();
+  const std::string folder = OutputFolder(std::string("ending-") + c.name);
+  std::vector<std::string> argv = {VORN_LOADER};
+  vorn_test::Launch launch = FromBinDir({"SDL_AUDIODRIVER=dummy"});
+  if (c.phase == Phase::kErrorReport) {
+    // A copy of the loader in a folder of its own: no data file anywhere it looks.
+    const std::string bare = folder + "/bare";
+    std::filesystem::create_directories(bare);
+    argv = {bare + "/vorn-loader"};
+    std::filesystem::copy_file(VORN_LOADER, argv[0]);
+    launch.cwd = bare;
+  }
+  const auto loader = StartLoader(folder, argv, launch);
   const std::string window = WaitForWindow(*loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
-  if (ending.in_show) {
-    Type(kSetupKeys);
+  if (c.phase != Phase::kSetup) {
+    Type(kSetupKeyNames);
     std::this_thread::sleep_for(2s);
   }
+  if (c.phase == Phase::kEndScreen) {
+    Type({"space"});
+    std::this_thread::sleep_for(3s);
+  }
+  ASSERT_TRUE(loader->Running()) << "ended before the phase; stderr: " << loader->Err();
   Screenshot("root", folder + "/before.png");
-  switch (ending.how) {
-    case Ending::How::kCloseWindow:
-      ASSERT_TRUE(vorn_test::RequestWindowClose(display_->Name(), std::stoul(window)));
+  switch (c.how) {
+    case Ending::How::kClose:
+      ASSERT_TRUE(vorn_test::RequestWindowClose(Display(), std::stoul(window)));
       break;
     case Ending::How::kCtrlC:
       Type({"ctrl+c"});
       break;
     case Ending::How::kSignal:
-      loader->Signal(ending.signal);
+      loader->Signal(c.signal);
       break;
   }
-  const std::optional<int> code = loader->Wait(60);
-  ASSERT_TRUE(code) << "still running a minute later";
-  EXPECT_EQ(*code, ending.exit_code) << loader->Err();
+  const std::optional<int> code = loader->Wait(c.within);
+  ASSERT_TRUE(code) << "still running " << c.within << " s later";
+  EXPECT_EQ(*code, c.exit_code) << loader->Err();
+  EXPECT_FALSE(vorn_test::WindowShown(Display()));
+  EXPECT_EQ(loader->Out(),
+            c.phase == Phase::kErrorReport ? "Runtime error 002 at VORN2_2.dat.\r\n" : "");
 }
 
+using How = Ending::How;
+
 INSTANTIATE_TEST_SUITE_P(
-    Window, WindowEndingTest,
-    ::testing::Values(Ending{"CloseAtSetup", false, Ending::How::kCloseWindow, 0, 255},
-                      Ending{"CloseDuringShow", true, Ending::How::kCloseWindow, 0, 255},
-                      Ending{"CtrlCDuringShow", true, Ending::How::kCtrlC, 0, 255},
-                      Ending{"SigintAtSetup", false, Ending::How::kSignal, SIGINT, 255},
-                      Ending{"SigtermDuringShow", true, Ending::How::kSignal, SIGTERM, 143},
-                      Ending{"SighupAtSetup", false, Ending::How::kSignal, SIGHUP, 129}),
+    Window, WindowEndingCase,
+    ::testing::Values(
+        Ending{"closeAtSetup", Phase::kSetup, How::kClose, 0, 255, 5},
+        Ending{"sigintAtSetup", Phase::kSetup, How::kSignal, SIGINT, 255, 5},
+        Ending{"sighupAtSetup", Phase::kSetup, How::kSignal, SIGHUP, 129, 5},
+        Ending{"closeDuringShow", Phase::kShow, How::kClose, 0, 255, 5},
+        // Ctrl-Break during the show: the glyph ends, the picture fades, and the end screen's
+        // first write ends the program.
+        Ending{"ctrlCDuringShow", Phase::kShow, How::kCtrlC, 0, 255, 5},
+        Ending{"sigintDuringShow", Phase::kShow, How::kSignal, SIGINT, 255, 5},
+        Ending{"sigtermDuringShow", Phase::kShow, How::kSignal, SIGTERM, 143, 5},
+        Ending{"sighupDuringShow", Phase::kShow, How::kSignal, SIGHUP, 129, 2},
+        // During the end screen the break waits for the end: its text is all written, and the
+        // break is honoured when the console output is closed.
+        Ending{"sigintAtTheEndScreen", Phase::kEndScreen, How::kSignal, SIGINT, 255, 20},
+        Ending{"sigtermAtTheEndScreen", Phase::kEndScreen, How::kSignal, SIGTERM, 143, 2},
+        Ending{"closeAtTheEndScreen", Phase::kEndScreen, How::kClose, 0, 255, 2},
+        Ending{"closeAtAnErrorReport", Phase::kErrorReport, How::kClose, 0, 2, 2},
+        Ending{"sigtermAtAnErrorReport", Phase::kErrorReport, How::kSignal, SIGTERM, 143, 2}),
     [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
 
 // The threads of a process, and the graphics libraries it has mapped.
@@ -296,12 +264,12 @@ std::vector<std::string> GraphicsLibraries(pid_t pid) {
 // Without a graphics processor, the window is drawn on the processor into its own surface: no
 // graphics library is loaded into the process (none of its memory and threads), the show runs on
 // the program's thread and few others, and --verbose says how the window is drawn and why.
-TEST_F(WindowTest, DrawsWithoutAGraphicsLibraryOnFewThreads) {
+TEST_F(Window, DrawsWithoutAGraphicsLibraryOnFewThreads) {
   const std::string folder = OutputFolder("footprint");
-  const auto loader = StartLoader(display_->Name(), folder, VORN_LOADER, VORN_BIN_DIR,
-                                  {"--verbose"}, {"SDL_AUDIODRIVER=dummy"});
+  const auto loader =
+      StartLoader(folder, {VORN_LOADER, "--verbose"}, FromBinDir({"SDL_AUDIODRIVER=dummy"}));
   ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
-  Type(kSetupKeys);
+  Type(kSetupKeyNames);
   std::this_thread::sleep_for(3s);
   ASSERT_TRUE(loader->Running()) << loader->Err();
   EXPECT_EQ(GraphicsLibraries(loader->Pid()), std::vector<std::string>{});
@@ -319,15 +287,14 @@ TEST_F(WindowTest, DrawsWithoutAGraphicsLibraryOnFewThreads) {
 // The frame log of a run through the show: every frame is shown at most once, in order, each
 // present within its own frame and, as a rule, at its start; and every retrace the program waited
 // for (it reads the meter's levels after each) was shown.
-TEST_F(WindowTest, FrameLogShowsEveryRetraceOnceInOrder) {
+TEST_F(Window, FrameLogShowsEveryRetraceOnceInOrder) {
   const std::string folder = OutputFolder("frame_log");
   const std::string log = folder + "/frames.log";
   const std::string trace = folder + "/trace.jsonl";
-  const auto loader =
-      StartLoader(display_->Name(), folder, VORN_LOADER, VORN_BIN_DIR,
-                  {"--frame-log", log, "--trace", trace}, {"SDL_AUDIODRIVER=dummy"});
+  const auto loader = StartLoader(folder, {VORN_LOADER, "--frame-log", log, "--trace", trace},
+                                  FromBinDir({"SDL_AUDIODRIVER=dummy"}));
   ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
-  Type(kSetupKeys);
+  Type(kSetupKeyNames);
   // A few seconds of the show: the trace holds the levels read at 300 retraces (four a retrace).
   auto levels_read = [&trace] {
     const std::string text = vorn_test::ReadFile(trace);
@@ -415,21 +382,20 @@ void PrintTo(const Loss& loss, std::ostream* out) {
   *out << loss.name;
 }
 
-class WindowLossTest : public WindowTest, public ::testing::WithParamInterface<Loss> {};
+class WindowLossCase : public WindowTest, public ::testing::WithParamInterface<Loss> {};
 
-TEST_P(WindowLossTest, EndsWithOneLineAndExitCode1) {
+TEST_P(WindowLossCase, EndsWithOneLineAndExitCode1) {
   const Loss& loss = GetParam();
   const std::string folder = OutputFolder(std::string("lost-") + loss.name);
-  const auto loader = StartLoader(display_->Name(), folder, VORN_LOADER, VORN_BIN_DIR, {},
-                                  {"SDL_AUDIODRIVER=dummy"});
+  const auto loader = StartLoader(folder, {VORN_LOADER}, FromBinDir({"SDL_AUDIODRIVER=dummy"}));
   const std::string window = WaitForWindow(*loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
-  Type(kSetupKeys);
+  Type(kSetupKeyNames);
   std::this_thread::sleep_for(2s);
   ASSERT_TRUE(loader->Running()) << loader->Err();
   switch (loss.how) {
     case Loss::How::kKillServer:
-      display_->Kill();
+      Server().Kill();
       break;
     case Loss::How::kDestroyWindow:
       Run({"xdotool", "windowclose", window});
@@ -444,7 +410,7 @@ TEST_P(WindowLossTest, EndsWithOneLineAndExitCode1) {
   EXPECT_EQ(loader->Err(), "vorn-loader: the display connection was lost\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, WindowLossTest,
+INSTANTIATE_TEST_SUITE_P(Window, WindowLossCase,
                          ::testing::Values(Loss{"ServerKilled", Loss::How::kKillServer},
                                            Loss{"WindowDestroyed", Loss::How::kDestroyWindow},
                                            Loss{"ClientKilled", Loss::How::kKillClient}),
@@ -454,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowLossTest,
 
 // A run-time error stands in the window until a key is pressed; the program then ends with the
 // error's code. The loader runs from a folder of its own, where the driver file is missing.
-TEST_F(WindowTest, RuntimeErrorStaysUntilAKey) {
+TEST_F(Window, RuntimeErrorStaysUntilAKey) {
   const std::string empty = vorn_test::FreshDirectory("window/no_data");
   const auto headless = vorn_test::RunCapture("window/no_data_headless",
                                               {"--dir", empty, "--keys", "1 1 1 4 @3s Space"});
@@ -465,10 +431,10 @@ TEST_F(WindowTest, RuntimeErrorStaysUntilAKey) {
   const std::string folder = OutputFolder("runtime_error");
   const std::string loader_copy = empty + "/vorn-loader";
   std::filesystem::copy_file(VORN_LOADER, loader_copy);
-  const auto loader = StartLoader(display_->Name(), folder, loader_copy, empty);
+  const auto loader = StartLoader(folder, {loader_copy}, vorn_test::LaunchWith({}, empty));
   const std::string window = WaitForWindow(*loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
-  Type(kSetupKeys);
+  Type(kSetupKeyNames);
   std::this_thread::sleep_for(2s);
   ASSERT_TRUE(loader->Running()) << "the window did not wait with the report";
   Screenshot("root", folder + "/report.png");
