@@ -380,11 +380,11 @@ void PrintTo(const MemoryCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class MemoryCaseTest : public ::testing::TestWithParam<MemoryCase> {};
+class ConventionalMemoryCase : public ::testing::TestWithParam<MemoryCase> {};
 
 // Too little conventional memory for VirtualScreen (64000 bytes) or then for the driver image
 // (40000 more) stops the program with 203.
-TEST_P(MemoryCaseTest, TooLittleStopsWith203) {
+TEST_P(ConventionalMemoryCase, TooLittleStopsWith203) {
   const MemoryCase& c = GetParam();
   const std::string name = std::string("hardening/memory-") + c.name;
   const auto run =
@@ -393,7 +393,7 @@ TEST_P(MemoryCaseTest, TooLittleStopsWith203) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hardening, MemoryCaseTest,
+    Hardening, ConventionalMemoryCase,
     ::testing::Values(MemoryCase{"none", "0", Outcome::kStop, "VirtualScreen"},
                       MemoryCase{"screenShort", "63999", Outcome::kStop, "VirtualScreen"},
                       MemoryCase{"driverShort", "103999", Outcome::kStop, "VORN2_2.dat"},

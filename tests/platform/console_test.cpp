@@ -11,7 +11,7 @@ namespace {
 
 using namespace platform;
 
-using ConsoleTest = MachineTest;
+using Console = MachineTest;
 
 std::string Row(int row) {
   std::string s;
@@ -20,14 +20,14 @@ std::string Row(int row) {
   return s;
 }
 
-TEST_F(ConsoleTest, StartAttributeIsTheCellUnderTheCursorWithoutBlink) {
+TEST_F(Console, StartAttributeIsTheCellUnderTheCursorWithoutBlink) {
   SetCursorPosition(4, 9);
   TextAt(4, 9).attribute = 0x9E;
   StartConsole();
   EXPECT_EQ(TextAttribute(), 0x1E);
 }
 
-TEST_F(ConsoleTest, SetTextColourKeepsTheBackground) {
+TEST_F(Console, SetTextColourKeepsTheBackground) {
   struct Case {
     std::uint8_t start;
     std::uint8_t k;
@@ -45,7 +45,7 @@ TEST_F(ConsoleTest, SetTextColourKeepsTheBackground) {
   }
 }
 
-TEST_F(ConsoleTest, ClearScreenFillsWithTheAttributeAndHomesTheCursor) {
+TEST_F(Console, ClearScreenFillsWithTheAttributeAndHomesTheCursor) {
   TextAt(0, 0).attribute = 0x1F;
   StartConsole();
   SetCursorPosition(10, 10);
@@ -57,7 +57,7 @@ TEST_F(ConsoleTest, ClearScreenFillsWithTheAttributeAndHomesTheCursor) {
   }
 }
 
-TEST_F(ConsoleTest, TextWrapsAtTheRightEdge) {
+TEST_F(Console, TextWrapsAtTheRightEdge) {
   StartConsole();
   SetTextColour(3);
   WriteText(std::string(85, 'x'));
@@ -68,7 +68,7 @@ TEST_F(ConsoleTest, TextWrapsAtTheRightEdge) {
   EXPECT_EQ(TextAt(1, 4).attribute, 0x03);
 }
 
-TEST_F(ConsoleTest, WriteLineGoesToTheNextLineAndScrollsAtTheBottom) {
+TEST_F(Console, WriteLineGoesToTheNextLineAndScrollsAtTheBottom) {
   StartConsole();
   for (int i = 0; i < 25; ++i) WriteLine("line " + std::to_string(i));
   // 25 line ends from the top: the first line has scrolled away.
@@ -86,14 +86,14 @@ TEST_F(ConsoleTest, WriteLineGoesToTheNextLineAndScrollsAtTheBottom) {
   EXPECT_EQ(TextAt(24, 0), (TextCell{' ', 0x04}));
 }
 
-TEST_F(ConsoleTest, WritesCodePage437BytesAsTheyAre) {
+TEST_F(Console, WritesCodePage437BytesAsTheyAre) {
   StartConsole();
   WriteText("\xDA\xC4\xBF\xFE");
   EXPECT_EQ(TextAt(0, 0).character, 0xDA);
   EXPECT_EQ(TextAt(0, 3).character, 0xFE);
 }
 
-TEST_F(ConsoleTest, DelaysRunBackToBackWithoutDrift) {
+TEST_F(Console, DelaysRunBackToBackWithoutDrift) {
   const Ticks start = Now();
   for (int i = 0; i < 64; ++i) DelayMs(5);
   EXPECT_EQ(Now() - start, 320 * kTicksPerMs);

@@ -25,7 +25,7 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.error), c.dos) << c.error;
 }
 
-class FilesTest : public MachineTest {
+class Files : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -39,7 +39,7 @@ class FilesTest : public MachineTest {
   std::string dir_;
 };
 
-TEST_F(FilesTest, OpenReportsWhyAFileCannotBeHad) {
+TEST_F(Files, OpenReportsWhyAFileCannotBeHad) {
   vorn_test::WriteFile(dir_ + "/plain", {1, 2, 3});
   std::filesystem::create_directory(dir_ + "/folder.dat");
   SetDataDirectories({dir_});
@@ -50,7 +50,7 @@ TEST_F(FilesTest, OpenReportsWhyAFileCannotBeHad) {
   EXPECT_EQ(OpenDataFile("x.dat"), 2);
 }
 
-TEST_F(FilesTest, AnUnreadableFileIsAccessDenied) {
+TEST_F(Files, AnUnreadableFileIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   vorn_test::WriteFile(dir_ + "/locked.dat", {1});
   std::filesystem::permissions(dir_ + "/locked.dat", std::filesystem::perms::none);
@@ -58,7 +58,7 @@ TEST_F(FilesTest, AnUnreadableFileIsAccessDenied) {
   EXPECT_EQ(OpenDataFile("locked.dat"), 5);
 }
 
-TEST_F(FilesTest, ShortReadsGive100UnlessTheCallerTakesACount) {
+TEST_F(Files, ShortReadsGive100UnlessTheCallerTakesACount) {
   vorn_test::WriteFile(dir_ + "/three.dat", {7, 8, 9});
   SetDataDirectories({dir_});
   ASSERT_EQ(OpenDataFile("three.dat"), 0);
@@ -75,7 +75,7 @@ TEST_F(FilesTest, ShortReadsGive100UnlessTheCallerTakesACount) {
   EXPECT_EQ(count, 3);
 }
 
-TEST_F(FilesTest, FoldersAreSearchedInOrder) {
+TEST_F(Files, FoldersAreSearchedInOrder) {
   std::filesystem::create_directories(dir_ + "/a");
   std::filesystem::create_directories(dir_ + "/b");
   vorn_test::WriteFile(dir_ + "/b/song.dat", {42});

@@ -11,10 +11,10 @@ namespace {
 
 using namespace platform;
 
-using KeyboardTest = MachineTest;
+using Keyboard = MachineTest;
 using vorn_test::ExitCodeOf;
 
-TEST_F(KeyboardTest, TheBufferHoldsFifteenKeysAndDropsTheRest) {
+TEST_F(Keyboard, TheBufferHoldsFifteenKeysAndDropsTheRest) {
   for (int i = 0; i < 20; ++i) PressKey({static_cast<std::uint8_t>('a' + i), 0x1E});
   EXPECT_EQ(KeysBuffered(), 15);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(GetKey(), 'a' + i);
@@ -23,7 +23,7 @@ TEST_F(KeyboardTest, TheBufferHoldsFifteenKeysAndDropsTheRest) {
   EXPECT_EQ(ExitCodeOf([] { GetKey(); }), 125);
 }
 
-TEST_F(KeyboardTest, AKeyWithoutACharacterGivesZeroThenItsScanCode) {
+TEST_F(Keyboard, AKeyWithoutACharacterGivesZeroThenItsScanCode) {
   PressKey({0, 0x3B});  // F1
   PressKey({'x', 0x2D});
   EXPECT_EQ(GetKey(), 0);
@@ -32,7 +32,7 @@ TEST_F(KeyboardTest, AKeyWithoutACharacterGivesZeroThenItsScanCode) {
   EXPECT_EQ(GetKey(), 'x');
 }
 
-TEST_F(KeyboardTest, KeyWaitingConsumesNothing) {
+TEST_F(Keyboard, KeyWaitingConsumesNothing) {
   EXPECT_FALSE(KeyWaiting());
   PressKey({'1', 0x02});
   EXPECT_TRUE(KeyWaiting());
@@ -40,7 +40,7 @@ TEST_F(KeyboardTest, KeyWaitingConsumesNothing) {
   EXPECT_EQ(GetKey(), '1');
 }
 
-TEST_F(KeyboardTest, CtrlBreakEmptiesTheBufferAndEndsAtTheNextKeyRead) {
+TEST_F(Keyboard, CtrlBreakEmptiesTheBufferAndEndsAtTheNextKeyRead) {
   PressKey({'1', 0x02});
   PressCtrlBreak();
   EXPECT_EQ(KeysBuffered(), 0);
@@ -53,7 +53,7 @@ TEST_F(KeyboardTest, CtrlBreakEmptiesTheBufferAndEndsAtTheNextKeyRead) {
   EXPECT_EQ(CursorColumn(), 0);
 }
 
-TEST_F(KeyboardTest, CtrlBreakEndsAfterTheNextConsoleWrite) {
+TEST_F(Keyboard, CtrlBreakEndsAfterTheNextConsoleWrite) {
   StartConsole();
   SetTextColour(2);
   PressCtrlBreak();
@@ -67,7 +67,7 @@ TEST_F(KeyboardTest, CtrlBreakEndsAfterTheNextConsoleWrite) {
 
 // The keys a host enters: a press as the BIOS takes it, the text a key types, and the count a
 // host's sleep wakes on.
-TEST_F(KeyboardTest, AKeyPressEntersWhatTheBiosGivesForIt) {
+TEST_F(Keyboard, AKeyPressEntersWhatTheBiosGivesForIt) {
   PcKeyPress f1;
   f1.scan = 0x3B;
   PcKeyPress shift;
@@ -88,7 +88,7 @@ TEST_F(KeyboardTest, AKeyPressEntersWhatTheBiosGivesForIt) {
   EXPECT_EQ(KeysEntered(), before + 2);
 }
 
-TEST_F(KeyboardTest, AKeyThatTypesEntersTheTextItTyped) {
+TEST_F(Keyboard, AKeyThatTypesEntersTheTextItTyped) {
   PcKeyPress e;
   e.scan = 0x12;
   e.letter = 'e';
@@ -105,7 +105,7 @@ TEST_F(KeyboardTest, AKeyThatTypesEntersTheTextItTyped) {
   EXPECT_EQ(EnterText("\x1B"), KeyEntered::kNothing);
 }
 
-TEST_F(KeyboardTest, AKeyTheFullBufferDropsStillCountsAsEntered) {
+TEST_F(Keyboard, AKeyTheFullBufferDropsStillCountsAsEntered) {
   const std::uint64_t before = KeysEntered();
   for (int i = 0; i < 16; ++i) EnterText("x");
   EXPECT_EQ(KeysBuffered(), 15);

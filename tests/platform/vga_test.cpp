@@ -8,7 +8,7 @@ namespace {
 
 using namespace platform;
 
-using VgaTest = MachineTest;
+using Vga = MachineTest;
 
 void Out(std::uint16_t port, std::uint8_t v) {
   OutPort(port, v);
@@ -17,7 +17,7 @@ std::uint8_t In() {
   return InPort(kDacDataPort);
 }
 
-TEST_F(VgaTest, WritesFillConsecutiveEntriesAndMaskToSixBits) {
+TEST_F(Vga, WritesFillConsecutiveEntriesAndMaskToSixBits) {
   Out(kDacWriteIndexPort, 10);
   for (int v : {1, 2, 3, 0xFF, 0x40, 0x7F}) Out(kDacDataPort, static_cast<std::uint8_t>(v));
   EXPECT_EQ(DacState()[10], (DacEntry{1, 2, 3}));
@@ -29,7 +29,7 @@ TEST_F(VgaTest, WritesFillConsecutiveEntriesAndMaskToSixBits) {
   EXPECT_EQ(DacState()[12], (DacEntry{9, 8, 7}));
 }
 
-TEST_F(VgaTest, AnEntryChangesOnlyOnceItsBlueIsIn) {
+TEST_F(Vga, AnEntryChangesOnlyOnceItsBlueIsIn) {
   WriteDac(5, 1, 1, 1);
   Out(kDacWriteIndexPort, 5);
   Out(kDacDataPort, 30);
@@ -39,7 +39,7 @@ TEST_F(VgaTest, AnEntryChangesOnlyOnceItsBlueIsIn) {
   EXPECT_EQ(DacState()[5], (DacEntry{30, 31, 32}));
 }
 
-TEST_F(VgaTest, ReadsAdvanceAfterBlueAndWrapAt255) {
+TEST_F(Vga, ReadsAdvanceAfterBlueAndWrapAt255) {
   WriteDac(255, 10, 20, 30);
   WriteDac(0, 40, 50, 60);
   Out(kDacReadIndexPort, 255);
@@ -50,7 +50,7 @@ TEST_F(VgaTest, ReadsAdvanceAfterBlueAndWrapAt255) {
   EXPECT_EQ(ReadDac(255), (DacEntry{10, 20, 30}));
 }
 
-TEST_F(VgaTest, ReadAndWriteShareOneComponentCounter) {
+TEST_F(Vga, ReadAndWriteShareOneComponentCounter) {
   WriteDac(3, 11, 12, 13);
   WriteDac(4, 44, 45, 46);
   WriteDac(7, 0, 0, 0);
@@ -70,7 +70,7 @@ TEST_F(VgaTest, ReadAndWriteShareOneComponentCounter) {
   EXPECT_EQ(In(), 44);  // entry 4's red: the read index advanced after entry 3's blue
 }
 
-TEST_F(VgaTest, TextModeRestoresTheEgaColours) {
+TEST_F(Vga, TextModeRestoresTheEgaColours) {
   SetVideoMode(kGraphicsMode);
   for (int i = 0; i < 256; ++i) WriteDac(static_cast<std::uint8_t>(i), 1, 2, 3);
   SetVideoMode(kTextMode);
@@ -91,7 +91,7 @@ TEST_F(VgaTest, TextModeRestoresTheEgaColours) {
   EXPECT_EQ(DacState()[100], DacEntry{});
 }
 
-TEST_F(VgaTest, ModeSetsClearTheirScreens) {
+TEST_F(Vga, ModeSetsClearTheirScreens) {
   SetVideoMode(kGraphicsMode);
   Framebuffer()[12345] = 7;
   SetVideoMode(kGraphicsMode);
@@ -107,7 +107,7 @@ TEST_F(VgaTest, ModeSetsClearTheirScreens) {
   EXPECT_TRUE(CursorVisible());
 }
 
-TEST_F(VgaTest, CursorShapeHidesWithBitFive) {
+TEST_F(Vga, CursorShapeHidesWithBitFive) {
   SetCursorShape(0x2607);
   EXPECT_FALSE(CursorVisible());
   SetCursorShape(0x0506);
