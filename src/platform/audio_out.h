@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The backends' sound output: a device that pulls 16-bit stereo frames from a function, paused
-// until asked to play. The window backend opens a real device (or, when there is none, plays
-// into nothing at the real pace as its clock goes); the headless backend pulls the function
-// on the program's thread in lock-step with the virtual clock; the web page pulls it on the
-// program's thread too, in the program's waits, ahead of the real pace.
+// The hosts' sound output: a device that pulls 16-bit stereo frames from a function, paused
+// until asked to play. SDL's output (the window's and the terminal's) opens a real device (or,
+// when there is none, plays into nothing at the real pace as the host's clock goes); the
+// headless host pulls the function on the program's thread in lock-step with the virtual clock;
+// the web page pulls it on the program's thread too, in the program's waits, ahead of the real
+// pace; the stub host has none.
 #pragma once
 
 #include <cstdint>
