@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The headless backend: time moves only when the program waits. Every frame that begins while
-// it sleeps is shown (captured when asked for) and the sound is rendered up to it; scripted keys
-// arrive at their times.
+// The headless host's side of the seam (platform/backend.h): time moves only when the program
+// waits. Every frame that begins while it sleeps is shown (captured when asked for) and the sound
+// is rendered up to it; scripted keys arrive at their times.
+#include "hosts/headless/headless_backend.h"
 
 #include <signal.h>
 
@@ -15,7 +16,6 @@
 #include "hosts/common/png_writer.h"
 #include "hosts/common/signals.h"
 #include "hosts/headless/headless_audio.h"
-#include "hosts/headless/headless_backend.h"
 #include "hosts/headless/output_files.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/backend.h"
@@ -261,10 +261,6 @@ bool StartTrace(const std::string& path) {
 
 int RunExitCode(int program_exit_code) {
   return FirstOutputFailure() ? kOutputFailedExitCode : program_exit_code;
-}
-
-std::int64_t RetracesSoFar() {
-  return platform::RetracesBegun(state.now);
 }
 
 }  // namespace hosts::headless

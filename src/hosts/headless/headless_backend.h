@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The headless backend: virtual time that moves only when the program waits, keys from a
-// script, and what the capture runner writes (frames, screens, summary).
+// The headless host's side of the seam (headless_backend.cpp implements platform/backend.h):
+// virtual time that moves only when the program waits, keys from a script, and what the capture
+// runner writes (frames, screens, summary). What a run is set up with, before it starts:
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,5 @@ void Configure(const CaptureOptions& options);
 bool StartTrace(const std::string& path);
 // The run's exit code: the program's, or 74 when an output could not be written.
 int RunExitCode(int program_exit_code);
-
-// The retraces begun so far (for the summary).
-std::int64_t RetracesSoFar();
 
 }  // namespace hosts::headless

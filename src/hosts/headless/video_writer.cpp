@@ -272,10 +272,6 @@ bool StartVideo(const std::string& path, std::string& error) {
   return true;
 }
 
-bool VideoOn() {
-  return video.on;
-}
-
 void AddVideoFrame(std::int64_t frame) {
   if (!video.on) return;
   // Only what changed since the frame before is enlarged again (a band of the picture, a

@@ -17,7 +17,6 @@ namespace hosts::headless {
 bool HaveVideoEncoder();
 // Starts the encoder for path; false (with the reason in error) when it cannot be started.
 bool StartVideo(const std::string& path, std::string& error);
-bool VideoOn();
 // Adds the display as frame n shows it (frames before it not yet added repeat the first one
 // given: the video's first picture, at 0 s, is the first retrace's).
 void AddVideoFrame(std::int64_t frame);
