@@ -34,8 +34,8 @@ enum class KeyEntered {
                 // typed text that code page 437 does not have
   kKey,         // the key, or the characters typed with it
   kBreak,       // Ctrl-Break
-  kTextToCome,  // the key types a character and came without its text: nothing yet; a host
-                // whose text comes after the press enters it with EnterText and the key's scan
+  kTextToCome,  // the key types a character and came without its text: nothing yet (a host
+                // whose text comes after the press enters it with EnterText(text, press.scan))
 };
 
 // The one way a host enters a key the user pressed: what the BIOS puts into the buffer for it,
