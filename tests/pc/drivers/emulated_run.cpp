@@ -71,6 +71,9 @@ EmulatedRun RunEmulated(const std::string& name, const PlayCase& play, double se
     const long frame = ev.at("f").Int();
     if (what == "driver" && ev.at("op").text == "StartMusic") {
       run.music_start = ev.at("t").number;
+    } else if (what == "driver" && ev.at("op").text == "CallEntry") {
+      const auto& args = ev.at("args").array;
+      if (!args.empty()) run.entries_called.push_back(static_cast<long>(args[0]));
     } else if (what == "level" && run.music_start >= 0) {
       LevelReading& r = frames[frame];
       r.seconds = ev.at("t").number - run.music_start;

@@ -19,7 +19,8 @@ struct EmulatedRun {
   std::string trace;  // the trace file as written
   std::string wav;    // the WAV file as written
   vorn_test::Recording sound;
-  double music_start = -1;  // when StartMusic was called (virtual seconds)
+  double music_start = -1;           // when StartMusic was called (virtual seconds)
+  std::vector<long> entries_called;  // the driver's entries the program called, in order
   // One reading a frame, from the moment of StartMusic on (seconds counted from it).
   std::vector<LevelReading> readings;
   // The meter's entries (160 and up) lit in each frame of the readings, in the order lit.

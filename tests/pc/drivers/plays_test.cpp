@@ -91,6 +91,7 @@ TEST_P(Plays, OnTheEmulatedPcAsWrittenAndAsOnTheReference) {
   ASSERT_EQ(emulated.show.process.exit_code, 0) << emulated.show.process.err;
   ASSERT_EQ(emulated.show.song_error, 0L);
   ASSERT_GE(emulated.music_start, 0);
+  EXPECT_EQ(emulated.entries_called, (std::vector<long>{1, 2, 3, 4, 5}));
   std::vector<std::vector<HeardNote>> emulated_notes;
   for (Side side : play.sides) {
     SCOPED_TRACE(SideName(side));
@@ -148,6 +149,37 @@ TEST_P(Plays, OnTheEmulatedPcAsWrittenAndAsOnTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Plays, ::testing::ValuesIn(PlayCases()),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A card the driver does not play: entry 2 fails with the driver's code, which the summary
+// gives, and the show runs in full without music (no entry 3, no sound) and ends with 0.
+struct Refusal {
+  const char* name;
+  PlayCase play;
+};
+
+class EmulatedRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(EmulatedRefuses, ACardItDoesNotPlay) {
+  const EmulatedRun run =
+      RunEmulated(std::string("refuses-") + GetParam().name, GetParam().play, 1);
+  EXPECT_EQ(run.show.process.exit_code, 0) << run.show.process.err;
+  EXPECT_EQ(run.show.song_error, 0x81L);
+  EXPECT_EQ(run.entries_called, (std::vector<long>{1, 2}));
+  EXPECT_FALSE(run.show.sound_heard);
+  EXPECT_GT(run.show.levels_read, 0);
+}
+
+const Refusal kRefusals[] = {
+    {"square_on_a_sound_blaster",
+     {"", VORN_SPEAKER_SQUARE_DATA, TestDriver::kSpeakerSquare, 3, 60, 5, 0x220, {Side::kMix}}},
+    {"direct_on_the_speaker",
+     {"", VORN_SB_DIRECT_DATA, TestDriver::kSbDirect, 4, 60, 0, 0x220, {Side::kMix}}},
+    {"dma_on_the_speaker",
+     {"", VORN_SBPRO_DMA_DATA, TestDriver::kSbProDma, 4, 60, 0, 0x220, {Side::kMix}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, EmulatedRefuses, ::testing::ValuesIn(kRefusals),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
