@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "test_driver_cases.h"
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include "support/capture_run.h"
 
@@ -72,6 +74,8 @@ ReferencePlay PlayOnReference(const PlayCase& play) {
   setup.ticks = static_cast<int>(std::ceil(seconds / vorn_test::kBiosTickSeconds)) + 4;
   ReferencePlay result;
   while (result.attempts < 3) {
+    // A moment for whatever kept the machine busy to pass.
+    if (result.attempts > 0) std::this_thread::sleep_for(std::chrono::seconds(2));
     ++result.attempts;
     result.run = vorn_test::RunReferencePc(play.name, setup);
     result.heard.clear();

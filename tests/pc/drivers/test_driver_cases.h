@@ -38,7 +38,8 @@ std::vector<LevelReading> ReadingsOf(const std::vector<vorn_test::LevelRecord>& 
 
 // A play on the reference PC, heard on each of the play's sides. The reference runs in real time,
 // and a busy machine disturbs its recording (a note split by a dropout, a pitch pulled off): a
-// recording whose notes disagree with the song is made again, up to three times in all.
+// recording whose notes disagree with the song is made again, after a pause, up to three times
+// in all.
 struct ReferencePlay {
   vorn_test::ReferenceRun run;
   std::vector<std::vector<vorn_test::HeardNote>> heard;  // by side
