@@ -15,7 +15,6 @@ inline constexpr std::uint16_t kRomSegment = 0xF000;
 inline constexpr std::uint16_t kBiosDataSegment = 0x0040;
 inline constexpr std::uint16_t kTickCountOffset = 0x006C;
 inline constexpr std::uint16_t kMidnightOffset = 0x0070;
-inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 
 // The HLT a far call returns to, and the one the processor idles on.
 inline constexpr std::uint16_t kReturnTrap = 0xE200;

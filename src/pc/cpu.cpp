@@ -142,10 +142,6 @@ void CpuEnd() {
   emu = nullptr;
 }
 
-bool CpuRunning() {
-  return emu != nullptr;
-}
-
 CpuStop CpuRun(std::uint64_t instructions) {
   if (!emu || instructions == 0) return CpuStop::kSliceDone;
   stop_requested = false;

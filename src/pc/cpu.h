@@ -36,7 +36,6 @@ struct CpuHooks {
 // A fresh processor in real mode at F000:FFF0 (interrupts off), with these hooks.
 void CpuStart(const CpuHooks& hooks);
 void CpuEnd();
-bool CpuRunning();
 
 // Runs at most `instructions` instructions (a REP string counts as one).
 CpuStop CpuRun(std::uint64_t instructions);
@@ -51,7 +50,6 @@ std::uint16_t CpuGet(Reg reg);
 void CpuSet(Reg reg, std::uint16_t value);
 
 inline constexpr std::uint16_t kCarryFlag = 0x0001;
-inline constexpr std::uint16_t kZeroFlag = 0x0040;
 inline constexpr std::uint16_t kTrapFlag = 0x0100;
 inline constexpr std::uint16_t kInterruptFlag = 0x0200;
 

@@ -90,8 +90,8 @@ Ns MachineTime();
 // Ends the driver for a reason of the host's (kLeftHooked), or tells whether and why it was.
 void EndDriver(EndReason reason);
 std::optional<EndReason> DriverEnded();
-// Whether any interrupt vector leads into the image, or the PIC's mask differs from the one at
-// power-on: what a driver that is done must have put back.
+// Whether any interrupt vector leads into the image: what a driver that is done must have put
+// back.
 bool DriverStillHooked();
 
 }  // namespace pc

@@ -108,12 +108,4 @@ std::uint8_t PicAcknowledge() {
   return static_cast<std::uint8_t>(pic.vector_base + line);
 }
 
-std::uint8_t PicMask() {
-  return pic.mask;
-}
-
-std::uint8_t PicInService() {
-  return pic.in_service;
-}
-
 }  // namespace pc

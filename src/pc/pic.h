@@ -26,7 +26,4 @@ std::optional<std::uint8_t> PicPending();
 // The processor takes that interrupt: its request moves into service.
 std::uint8_t PicAcknowledge();
 
-std::uint8_t PicMask();
-std::uint8_t PicInService();
-
 }  // namespace pc
