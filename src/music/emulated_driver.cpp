@@ -172,8 +172,11 @@ void AtProgramEnd() {
 void Start(const platform::DriverCall& call) {
   // The words the program has written since the load: DriverBlock's five settings.
   const SkippedWords settings{call.block / 2U, (call.block + 9U) / 2U - call.block / 2U + 1U};
+  // The loader's own pair counts as found when DriverBlock reads as a driver file holds it.
   const std::optional<ScramblePairFound> found =
-      FindScramblePair(call.image, call.loaded, call.rotation, call.mask, settings);
+      BlockLooksDescrambled(call.image, call.loaded, call.block)
+          ? ScramblePairFound{call.rotation, call.mask, 0}
+          : FindScramblePair(call.image, call.loaded, call.rotation, call.mask, settings);
   unsigned rotation = call.rotation;
   std::uint16_t mask = call.mask;
   if (found && (found->rotation != rotation || found->mask != mask)) {

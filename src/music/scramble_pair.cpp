@@ -33,6 +33,14 @@ std::uint16_t Stored(std::uint16_t plain, std::size_t words, std::size_t k, unsi
 
 }  // namespace
 
+bool BlockLooksDescrambled(const std::uint8_t* image, std::size_t n, std::size_t block) {
+  constexpr std::size_t kFirstUntouched = 10;  // word 5
+  constexpr std::size_t kBlockBytes = 20;
+  if (block + kBlockBytes > n) return false;
+  return std::all_of(image + block + kFirstUntouched, image + block + kBlockBytes,
+                     [](std::uint8_t b) { return b == 0; });
+}
+
 std::optional<ScramblePairFound> FindScramblePair(const std::uint8_t* image, std::size_t n,
                                                   unsigned rotation, std::uint16_t mask,
                                                   SkippedWords skipped) {

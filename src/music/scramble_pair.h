@@ -5,6 +5,10 @@
 // M every time. So for each rotation 1..15 the most common value of rotl(s_k, R) XOR (W - k)
 // is counted; a pair is taken only when its count reaches kLeastZeroWords and is at least
 // kClearMargin times that of every other rotation. Random bytes give counts of two or three.
+//
+// A run of another word (a pad of NOPs) would be taken for the zeros under a wrong mask: the
+// loader's own pair is kept, before any search, when it leaves DriverBlock's words that the
+// program never writes (word 5 and the four levels) as the zeros a driver file holds there.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +32,10 @@ struct SkippedWords {
   std::size_t first = 0;
   std::size_t count = 0;
 };
+
+// Whether the image as loaded holds zeros in the five words of DriverBlock (at `block`) that the
+// program does not write, all of them within the first n bytes.
+bool BlockLooksDescrambled(const std::uint8_t* image, std::size_t n, std::size_t block);
 
 // The pair the first n bytes of `image` were scrambled with. The image is as the loader left
 // it: descrambled with (rotation, mask).

@@ -103,7 +103,7 @@ Bytes DriverWithBlockAt(std::uint16_t offset) {
 }
 
 // 16-bit real-mode code of our own at every entry: "mov ax, 1234h; stc; retf", a song load
-// that would fail with 1234h if it ever ran, behind a DriverBlock of zeros.
+// that fails with 1234h when it runs, in a pad of NOPs, behind a DriverBlock of zeros.
 Bytes ForeignRealModeDriver() {
   vorn_test::DriverParts parts;
   parts.image.assign(4096, 0x90);  // nop
@@ -140,7 +140,7 @@ struct DriverCase {
   int code = 0;
   const char* says = "";
   bool unprivileged = false;  // run as another user (permissions do not hold for root)
-  long never = -1;            // a song load error that would show the file's code had run
+  long song_error = -1;       // the song load's error, when the file's code gives it
 };
 
 void PrintTo(const DriverCase& c, std::ostream* os) {
@@ -164,8 +164,8 @@ TEST_P(DriverFileCase, EndsAsItShould) {
   const auto run =
       vorn_test::RunShow(name, {"--dir", dir, "--keys", vorn_test::KeysEndingShowAt(4)}, prefix);
   ExpectOutcome(run, c.outcome, c.code, vorn_test::kDriverName, c.says);
-  if (c.never >= 0) {
-    EXPECT_NE(run.song_error, c.never) << "the file's code ran";
+  if (c.song_error >= 0) {
+    EXPECT_EQ(run.song_error, c.song_error) << "the file's code did not run as written";
   }
 }
 
@@ -236,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return FileShape::Of(file);
                    },
                    Outcome::kSilent},
+        // Machine code of the period runs on the emulated PC: every entry fails with 1234h.
         DriverCase{"realModeCode", [] { return FileShape::Of(ForeignRealModeDriver()); },
                    Outcome::kSilent, 0, "", false, 0x1234},
         DriverCase{"systemBinary", [] { return FileShape::Of(SystemBinaryDriver()); },

@@ -112,6 +112,22 @@ TEST(ScramblePairs, OurNativeImageIsNeverTakenForAnotherPair) {
   }
 }
 
+// A pad of NOPs is no run of zeros under another mask: a DriverBlock that reads as a driver
+// file holds it keeps the loader's pair; one that does not is searched.
+TEST(ScramblePairs, ADriverBlockOfZerosKeepsTheLoadersPair) {
+  std::vector<std::uint8_t> plain(4096, 0x90);
+  std::fill(plain.begin() + 2048, plain.begin() + 2068, 0);
+  const std::vector<std::uint8_t> ours = AsLoaded(plain, driver::kScramblePair);
+  EXPECT_TRUE(music::BlockLooksDescrambled(ours.data(), ours.size(), 2048));
+  const auto taken = Find(ours);  // what the search alone would take: the NOPs for zeros
+  ASSERT_TRUE(taken);
+  EXPECT_NE(taken->mask, driver::kScrambleMask);
+  const std::vector<std::uint8_t> other = AsLoaded(plain, {7, 0xBEEF});
+  EXPECT_FALSE(music::BlockLooksDescrambled(other.data(), other.size(), 2048));
+  // Past the loaded bytes the block says nothing.
+  EXPECT_FALSE(music::BlockLooksDescrambled(ours.data(), 2060, 2048));
+}
+
 // Zero words among code: the pair is found, and the words the program wrote since the load are
 // left out of the count and kept as written.
 TEST(ScramblePairs, ThePairIsFoundAndTheImageDescrambledWithIt) {
