@@ -1,31 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "pc/dos.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "pc/bios.h"
 #include "pc/cpu.h"
+#include "pc/dos_memory.h"
 #include "pc/memory.h"
 #include "platform/files.h"
 
 namespace pc {
 namespace {
 
-constexpr std::uint16_t kArenaEnd = 0xA000;
-constexpr std::uint16_t kOwner = 0x0800;  // the driver's blocks belong to the program
 constexpr int kFirstFileHandle = 5;
 constexpr int kMostFiles = 20;
 constexpr std::size_t kLongestName = 127;
 constexpr std::size_t kLongestOutput = 1 << 16;
 constexpr std::uint16_t kErrorInvalidFunction = 1;
-constexpr std::uint16_t kErrorArenaTrashed = 7;
-constexpr std::uint16_t kErrorNoMemory = 8;
-constexpr std::uint16_t kErrorInvalidBlock = 9;
 constexpr std::uint16_t kErrorSeek = 25;
 // The PC's calendar: the day is fixed, so that every run is the same.
 constexpr std::uint16_t kYear = 1995;
@@ -38,7 +32,6 @@ struct FileCloser {
 };
 
 std::array<std::unique_ptr<std::FILE, FileCloser>, kMostFiles> files;
-std::uint16_t arena_first = 0;
 std::string output;
 
 std::uint8_t Hi(Reg r) {
@@ -188,116 +181,29 @@ void Seek() {
   Succeed();
 }
 
-// The memory arena: a chain of control blocks ('M', or 'Z' for the last), each followed by its
-// block: offset 1 the owner (0 free), offset 3 the size in paragraphs.
-struct Block {
-  std::uint16_t segment;  // of the control block
-  std::uint8_t kind;
-  std::uint16_t owner;
-  std::uint16_t size;
-};
-
-Block BlockAt(std::uint16_t segment) {
-  const std::uint32_t at = Linear(segment, 0);
-  return {segment, Read8(at), Read16(at + 1), Read16(at + 3)};
-}
-
-void PutBlock(const Block& b) {
-  const std::uint32_t at = Linear(b.segment, 0);
-  Write8(at, b.kind);
-  Write16(at + 1, b.owner);
-  Write16(at + 3, b.size);
-}
-
-bool Valid(const Block& b) {
-  return (b.kind == 'M' || b.kind == 'Z') && b.segment + 1U + b.size <= kArenaEnd;
-}
-
-std::optional<Block> Next(const Block& b) {
-  if (b.kind == 'Z') return std::nullopt;
-  return BlockAt(static_cast<std::uint16_t>(b.segment + 1 + b.size));
-}
-
-// Joins the free blocks that follow a free block into it.
-void MergeFollowing(Block& b) {
-  while (b.kind == 'M') {
-    const Block next = BlockAt(static_cast<std::uint16_t>(b.segment + 1 + b.size));
-    if (!Valid(next) || next.owner != 0) break;
-    b.size = static_cast<std::uint16_t>(b.size + 1 + next.size);
-    b.kind = next.kind;
-  }
-  PutBlock(b);
-}
-
-// Cuts `b` to `size` paragraphs, the rest a free block after it.
-void Split(Block& b, std::uint16_t size) {
-  if (b.size > size) {
-    Block rest{static_cast<std::uint16_t>(b.segment + 1 + size), b.kind, 0,
-               static_cast<std::uint16_t>(b.size - size - 1)};
-    b.kind = 'M';
-    b.size = size;
-    PutBlock(rest);
-    MergeFollowing(rest);
-  }
-  PutBlock(b);
-}
-
+// INT 21h 48h, 49h and 4Ah on the arena's answers.
 void Allocate() {
-  const std::uint16_t want = CpuGet(Reg::kBx);
+  std::uint16_t segment = 0;
   std::uint16_t largest = 0;
-  std::optional<Block> b = BlockAt(arena_first);
-  for (int steps = 0; b && steps < kArenaEnd; ++steps, b = Next(*b)) {
-    if (!Valid(*b)) return Fail(kErrorArenaTrashed);
-    if (b->owner != 0) continue;
-    MergeFollowing(*b);
-    if (b->size >= want) {
-      b->owner = kOwner;
-      Split(*b, want);
-      CpuSet(Reg::kAx, static_cast<std::uint16_t>(b->segment + 1));
-      return Succeed();
-    }
-    largest = std::max(largest, b->size);
+  if (const std::uint16_t code = ArenaAllocate(CpuGet(Reg::kBx), segment, largest)) {
+    if (code == kErrorNoMemory) CpuSet(Reg::kBx, largest);
+    return Fail(code);
   }
-  CpuSet(Reg::kBx, largest);
-  Fail(kErrorNoMemory);
-}
-
-// The control block of the block at ES, when it is one the arena holds.
-std::optional<Block> BlockOfEs() {
-  const auto segment = static_cast<std::uint16_t>(CpuGet(Reg::kEs) - 1);
-  std::optional<Block> b = BlockAt(arena_first);
-  for (int steps = 0; b && steps < kArenaEnd; ++steps, b = Next(*b)) {
-    if (!Valid(*b)) return std::nullopt;
-    if (b->segment == segment) return b->owner != 0 ? b : std::nullopt;
-  }
-  return std::nullopt;
+  CpuSet(Reg::kAx, segment);
+  Succeed();
 }
 
 void Free() {
-  std::optional<Block> b = BlockOfEs();
-  if (!b) return Fail(kErrorInvalidBlock);
-  b->owner = 0;
-  MergeFollowing(*b);
+  if (const std::uint16_t code = ArenaFree(CpuGet(Reg::kEs))) return Fail(code);
   Succeed();
 }
 
 void Resize() {
-  std::optional<Block> b = BlockOfEs();
-  if (!b) return Fail(kErrorInvalidBlock);
-  const std::uint16_t want = CpuGet(Reg::kBx);
-  if (want > b->size) {
-    // Grows into the free blocks after it, when there is room.
-    Block grown = *b;
-    MergeFollowing(grown);
-    if (grown.size < want) {
-      const std::uint16_t most = grown.size;
-      Split(grown, b->size);
-      CpuSet(Reg::kBx, most);
-      return Fail(kErrorNoMemory);
-    }
-    *b = grown;
+  std::uint16_t largest = 0;
+  if (const std::uint16_t code = ArenaResize(CpuGet(Reg::kEs), CpuGet(Reg::kBx), largest)) {
+    if (code == kErrorNoMemory) CpuSet(Reg::kBx, largest);
+    return Fail(code);
   }
-  Split(*b, want);
   Succeed();
 }
 
@@ -316,8 +222,7 @@ void Time() {
 void ResetDos(std::uint16_t first) {
   CloseDosFiles();
   output.clear();
-  arena_first = first;
-  PutBlock({first, 'Z', 0, static_cast<std::uint16_t>(kArenaEnd - first - 1)});
+  ResetArena(first);
 }
 
 void CloseDosFiles() {

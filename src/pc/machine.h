@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/end_reason.h"
 #include "pc/memory.h"
 #include "pc/pc_time.h"
 
@@ -42,22 +43,8 @@ inline constexpr std::uint16_t kNameOffset = 0x0100;      // the song file's nam
 inline constexpr std::uint16_t kStackTop = 0xFFFE;
 inline constexpr std::uint16_t kImageSegment = 0x2000;  // DriverImage
 
-enum class EndReason {
-  kCallBudget,     // a far call did not return within its budget
-  kHandlerBudget,  // an interrupt handler ran past its budget
-  kInterruptLoad,  // the interrupt handlers took more than their share of the processor
-  kHaltWithInterruptsOff,
-  kInvalidOpcode,
-  kDivideError,
-  kX87,            // an instruction of the numeric coprocessor, which this PC lacks
-  kFault,          // any other exception
-  kTerminated,     // INT 21h function 4Ch, or INT 20h
-  kDosNotOffered,  // an INT 21h function the PC does not offer
-  kLeftHooked,     // after the last call an interrupt vector still led into the image
-};
-
-// A short name (for the trace) and a sentence (for people).
-std::string_view EndReasonName(EndReason reason);
+// A short name (for the trace) and a sentence (for people) of why the driver was ended, with
+// where it was.
 std::string EndReasonText(EndReason reason);
 
 struct MachineSetup {
