@@ -2,6 +2,7 @@
 #include "platform/trace.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -60,14 +61,30 @@ std::string JsonString(std::string_view utf8) {
   return out;
 }
 
-void Emit(const std::string& body) {
+// One line of the trace as it is made, and the body of the commonest events (made on the
+// program's thread): kept between events, so that their room is taken once.
+std::string line;
+std::string event;
+
+void AppendNumber(std::string& out, long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void Emit(std::string_view body) {
   if (!trace_file) return;
   const Ticks now = Now();
+  line.assign("{\"f\":");
+  AppendNumber(line, static_cast<long long>(RetracesBegun(now)));
+  line += ",\"t\":";
+  char seconds[32];
+  line.append(seconds, WriteSeconds(seconds, now));
+  line += ',';
+  line += body;
+  line += "}\n";
   errno = 0;
-  if (std::fprintf(trace_file, "{\"f\":%lld,\"t\":%.9f,%s}\n",
-                   static_cast<long long>(RetracesBegun(now)), ToSeconds(now), body.c_str()) < 0) {
-    NoteWriteFailure();
-  }
+  if (std::fwrite(line.data(), 1, line.size(), trace_file) != line.size()) NoteWriteFailure();
 }
 
 std::string Utf8Of(std::string_view cp437) {
@@ -94,6 +111,22 @@ void Note(std::string body) {
 }
 
 }  // namespace
+
+char* WriteSeconds(char* out, Ticks t) {
+  // Whole seconds, a point and nine digits of nanoseconds, from the integer: no rounding.
+  const bool negative = t < 0;
+  const auto magnitude = negative ? -static_cast<std::uint64_t>(t) : static_cast<std::uint64_t>(t);
+  const std::uint64_t per_second = kTicksPerSecond;
+  if (negative) *out++ = '-';
+  out = std::to_chars(out, out + 20, magnitude / per_second).ptr;
+  *out++ = '.';
+  std::uint64_t fraction = magnitude % per_second;
+  for (int digit = 8; digit >= 0; --digit) {
+    out[digit] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return out + 9;
+}
 
 bool OpenTrace(const std::string& path) {
   CloseTrace();
@@ -137,8 +170,18 @@ void TraceMode(std::uint8_t mode) {
 
 void TraceDac(std::uint8_t index, const DacEntry& e) {
   if (!trace_file) return;
-  Emit("\"ev\":\"dac\",\"i\":" + std::to_string(index) + ",\"rgb\":[" + std::to_string(e.red) +
-       "," + std::to_string(e.green) + "," + std::to_string(e.blue) + "]");
+  // The commonest event by far (every entry of every fade level): made without temporaries.
+  std::string& body = event;
+  body.assign("\"ev\":\"dac\",\"i\":");
+  AppendNumber(body, index);
+  body += ",\"rgb\":[";
+  AppendNumber(body, e.red);
+  body += ',';
+  AppendNumber(body, e.green);
+  body += ',';
+  AppendNumber(body, e.blue);
+  body += ']';
+  Emit(body);
 }
 
 void TraceText(int row, int column, std::uint8_t attribute, std::string_view cp437) {
@@ -168,7 +211,12 @@ void TraceDriver(std::string_view op, std::initializer_list<long> args, std::opt
 
 void TraceLevel(int channel, std::uint16_t value) {
   if (!trace_file) return;
-  Emit("\"ev\":\"level\",\"ch\":" + std::to_string(channel) + ",\"v\":" + std::to_string(value));
+  std::string& body = event;
+  body.assign("\"ev\":\"level\",\"ch\":");
+  AppendNumber(body, channel);
+  body += ",\"v\":";
+  AppendNumber(body, value);
+  Emit(body);
 }
 
 void TracePcStart(unsigned rotation, std::uint16_t mask, bool found) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 struct DacEntry;
@@ -25,6 +27,10 @@ bool CloseTrace();
 bool TraceOn();
 // The errno value of the first write that failed; 0 while everything has been written.
 int TraceWriteError();
+
+// Writes the time `t` as the trace gives it, seconds with nine decimals ("12.345678901"), at
+// `out` (room for 32 characters); returns the end.
+char* WriteSeconds(char* out, Ticks t);
 
 void TraceMode(std::uint8_t mode);
 void TraceDac(std::uint8_t index, const DacEntry& entry);
