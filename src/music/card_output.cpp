@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/card_output.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace music {
 namespace {
 
@@ -75,12 +72,6 @@ std::array<OutputChannel, 2> CardChannels(SoundCard card, int rate, bool filters
     }
   }
   return channels;
-}
-
-std::int16_t ToOutput(double v) {
-  // The 8-bit scale to 16 bits, rounded to nearest, clipped.
-  const double scaled = std::clamp(v * 256.0, -32768.0, 32767.0);
-  return static_cast<std::int16_t>(std::lround(scaled));
 }
 
 }  // namespace music

@@ -8,6 +8,7 @@
 // gives the same samples bit for bit on any machine.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -59,7 +60,17 @@ struct OutputChannel {
 // The two sides of `card`'s output at `rate` (unfiltered when `filters` is false).
 std::array<OutputChannel, 2> CardChannels(SoundCard card, int rate, bool filters = true);
 
-// A level on the 8-bit scale as a 16-bit sample: rounded to nearest, clipped.
-std::int16_t ToOutput(double v);
+// A level on the 8-bit scale as a 16-bit sample: rounded to nearest (halves away from zero),
+// clipped. Inline, on every sample: the integer part and the exact remainder give what the
+// math library's lround gives, without its call.
+inline std::int16_t ToOutput(double v) {
+  const double scaled = std::clamp(v * 256.0, -32768.0, 32767.0);
+  if (!(scaled == scaled)) return 0;  // not a number: what lround's result cut to 16 bits is
+  int whole = static_cast<int>(scaled);
+  const double rest = scaled - whole;  // exact: |scaled| is far below 2^52
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return static_cast<std::int16_t>(whole);
+}
 
 }  // namespace music

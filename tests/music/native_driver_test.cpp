@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The native driver: the level words follow the volumes the song's pattern sets, at the moment
 // the tick is heard; each card gives the sound its character; the speed sets the mixing rate;
-// the sound is the same every time; the stop silences it.
+// the sound is the same every time; the stop silences it; the 16-bit samples are rounded as
+// the math library rounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "driver/driver_calls.h"
 #include "music/card_mixer.h"
+#include "music/card_output.h"
 #include "platform/clock.h"
 #include "support/driver_fixture.h"
 #include "support/fixture_module.h"
@@ -267,6 +269,25 @@ TEST_F(NativeDriverTest, TheStopSilencesTheSound) {
     }
   }
   EXPECT_GT(sounding, (stop - start) / 2);
+}
+
+// The samples are rounded without the math library's lround, to the same values: at every
+// half-way point of the output's range and on either side of it, at the clipping bounds, and
+// beyond them.
+TEST(CardOutput, SamplesRoundAsLroundDoes) {
+  auto reference = [](double v) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(v * 256.0, -32768.0, 32767.0)));
+  };
+  std::vector<double> levels = {0.0,    -0.0, 1e-300, -1e-300,  127.99,
+                                -128.0, 1e9,  -1e9,   HUGE_VAL, -HUGE_VAL};
+  for (int k = -33000; k <= 33000; ++k) {
+    for (const double at : {k + 0.5, static_cast<double>(k), k + 0.25}) {
+      const double v = at / 256.0;
+      levels.insert(levels.end(), {v, std::nextafter(v, -1e9), std::nextafter(v, 1e9)});
+    }
+  }
+  for (const double v : levels) ASSERT_EQ(music::ToOutput(v), reference(v)) << v;
+  EXPECT_EQ(music::ToOutput(std::nan("")), 0);
 }
 
 }  // namespace
