@@ -17,6 +17,7 @@
 #include "hosts/common/signals.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/output_files.h"
+#include "hosts/headless/video_frames.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/backend.h"
 #include "platform/cp437.h"
@@ -38,7 +39,8 @@ struct Headless {
   platform::Ticks last_press = 0;
   int screens_written = 0;
   std::vector<std::int64_t> frames_written;
-  platform::DisplayImage image;
+  // The frame last saved as a PNG, as palette indices and their palette.
+  IndexedFrame saved_frame;
 };
 
 Headless state;
@@ -94,12 +96,15 @@ void ShowFrame(std::int64_t frame) {
   if (state.options.out_dir.empty() || !FrameWanted(frame)) return;
   // After a failed output nothing more is written; the run ends at the next wait.
   if (FirstOutputFailure()) return;
-  platform::RenderDisplay(frame, state.image);
+  CaptureIndexedFrame(frame, state.saved_frame);
+  const IndexedFrame& shown = state.saved_frame;
+  const PalettePicture picture{shown.width, shown.height, shown.indices.data(),
+                               shown.palette.data(), shown.text ? 16 : 256};
   char name[32];
   std::snprintf(name, sizeof name, "/frames/%06lld.png", static_cast<long long>(frame));
   const std::string path = state.options.out_dir + name;
   OutputFile file;
-  if (!OpenOutput(path, file) || !WritePng(file.stream, state.image) || !CommitOutput(file)) {
+  if (!OpenOutput(path, file) || !WritePng(file.stream, picture) || !CommitOutput(file)) {
     const int error = errno;
     DiscardOutput(file);
     OutputFailedWithError("--frames", path, error);
