@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--trace", "/nonexistent/trace.jsonl"},
              kRefused,
              "err",
-             R"(vorn-loader: --trace: cannot write '/nonexistent/trace.jsonl')"},
+             R"(vorn-loader: --trace: cannot write '/nonexistent/trace.jsonl': No such file .*)"},
         Case{{"stray"}, kRefused, "err", R"(vorn-loader: unexpected argument 'stray'.*)"},
         Case{{}, 1, "err", kNoDisplay},
         Case{{"--fullscreen", "--window=640x480", "--scale", "2", "--mute", "--volume=50",

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/show_start.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "hosts/common/command_line.h"
@@ -13,23 +14,46 @@
 namespace hosts {
 
 int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
-            const std::function<int()>& run) {
+            const std::vector<ShowOutput>& outputs, const std::function<int()>& run) {
   if (!choices.artwork_path.empty()) {
     if (const std::string why = UseArtworkFile(choices.artwork_path, artwork); !why.empty()) {
       return Refuse("--artwork: " + why);
     }
   }
-  const std::string& trace = choices.trace_path;
-  if (!trace.empty() && !platform::OpenTrace(trace)) {
-    return Refuse("--trace: cannot write '" + EchoPath(trace) + "'");
+  OutputFile trace;
+  std::vector<ShowOutput> all;
+  all.reserve(outputs.size() + 1);
+  all.push_back({"--trace", choices.trace_path, trace});
+  for (const ShowOutput& output : outputs) all.push_back(output);
+  std::vector<NamedOutput> named;
+  for (const ShowOutput& output : all) {
+    if (!output.path.empty()) named.push_back({output.option, output.path});
   }
+  // Every output is checked before any is made; none is truncated or replaced before the run
+  // completes it.
+  if (const std::string why = RefuseOutputs(named, ""); !why.empty()) return Refuse(why);
+  for (const ShowOutput& output : all) {
+    if (output.path.empty() || OpenOutput(output.path, output.file)) continue;
+    const int error = errno;
+    RemoveTemporaries();
+    return Refuse(std::string(output.option) + ": cannot write '" + EchoPath(output.path) +
+                  "': " + std::strerror(error));
+  }
+  if (trace.stream != nullptr) platform::TraceInto(trace.stream);
   platform::PowerOn(DataFolders(choices.data_dir, InstalledIn::kGames));
   const int code = run();
-  if (!platform::CloseTrace()) {
-    std::fprintf(stderr, "%s: --trace: cannot write all of '%s'\n", ProgramName(),
-                 EchoPath(trace).c_str());
+  platform::CloseTrace();
+  for (const ShowOutput& output : all) {
+    if (output.path.empty()) continue;
+    // The trace notes the first write that failed; the others' streams keep it.
+    const int error = &output.file == &trace ? platform::TraceWriteError() : 0;
+    if (error != 0 || !CommitOutput(output.file)) {
+      const int why = error != 0 ? error : errno;
+      DiscardOutput(output.file);
+      OutputFailedWithError(output.option, output.path, why);
+    }
   }
-  return code;
+  return FirstOutputFailure() != nullptr ? kOutputFailedExitCode : code;
 }
 
 }  // namespace hosts

@@ -3,19 +3,31 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "hosts/common/output_files.h"
 #include "hosts/common/program_inputs.h"
 #include "hosts/common/show_options.h"
 
 namespace hosts {
 
-// Hands the artwork block asked for to `artwork`, opens the trace the user asked for, puts the
-// machine at power-on with the data folders of a program installed with the games (the one
-// chosen first), runs `run` (which opens the window or takes the terminal, runs the program
-// and returns its exit code), and closes the trace, saying so when not all of it could be
-// written. Returns run's exit code, or 2 (said first) when the artwork cannot be read or the
-// trace cannot be made.
+// An output a show's program writes besides the trace (the window's frame log, the terminal's
+// costs): its option, its path (empty when not asked for), and the file RunShow opens for it.
+struct ShowOutput {
+  const char* option;
+  const std::string& path;
+  OutputFile& file;
+};
+
+// Hands the artwork block asked for to `artwork`; checks the trace and `outputs` as every
+// output is checked (hosts/common/output_files.h) and opens each; puts the machine at power-on
+// with the data folders of a program installed with the games (the one chosen first); runs
+// `run` (which opens the window or takes the terminal, runs the program, writing the outputs'
+// streams, and returns its exit code); and completes the outputs, each whole or not at all.
+// Returns run's exit code, 74 when an output could not be written (said in one line), or 64
+// (said first, nothing made) when the artwork cannot be read or an output is refused.
 int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
-            const std::function<int()>& run);
+            const std::vector<ShowOutput>& outputs, const std::function<int()>& run);
 
 }  // namespace hosts

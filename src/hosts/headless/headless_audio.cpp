@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "hosts/headless/output_files.h"
+#include "hosts/common/output_files.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/audio_out.h"
 #include "platform/clock.h"

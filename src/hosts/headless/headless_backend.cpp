@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/output_files.h"
 #include "hosts/common/png_writer.h"
 #include "hosts/common/signals.h"
 #include "hosts/headless/headless_audio.h"
-#include "hosts/headless/output_files.h"
+#include "hosts/headless/headless_backend.h"
 #include "hosts/headless/video_frames.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/backend.h"
@@ -289,9 +290,9 @@ void SleepUntil(platform::Ticks t, bool wake_on_key) {
     if (const int signal = hosts::headless::PendingSignal())
       platform::EndProgram(128 + signal, platform::EndReason::kSignal);
     if (const int error = platform::TraceWriteError()) {
-      hosts::headless::OutputFailedWithError("--trace", state.options.trace_path, error);
+      hosts::OutputFailedWithError("--trace", state.options.trace_path, error);
     }
-    if (hosts::headless::FirstOutputFailure()) {
+    if (hosts::FirstOutputFailure()) {
       platform::EndProgram(hosts::kOutputFailedExitCode, platform::EndReason::kOutputFailed);
     }
     const platform::Ticks frame_at = platform::FrameStart(state.next_frame);
@@ -330,6 +331,7 @@ void KeyRead(std::uint8_t) {
 }
 
 void ProgramEnding(int exit_code) {
+  using namespace hosts;
   using namespace hosts::headless;
   FinishAudio();
   FinishVideo();

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/output_files.h"
 #include "hosts/common/signals.h"
 #include "hosts/headless/avi_stream.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_backend.h"
-#include "hosts/headless/output_files.h"
 #include "hosts/headless/video_frames.h"
 #include "platform/clock.h"
 

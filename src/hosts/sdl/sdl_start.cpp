@@ -4,7 +4,6 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include "hosts/common/command_line.h"
-#include "hosts/common/echo.h"
 #include "hosts/common/show_start.h"
 #include "hosts/common/signals.h"
 #include "hosts/sdl/sdl_options.h"
@@ -24,10 +23,10 @@ int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
     return code;
   }
   ChooseWindow(options.window_width, options.window_height, options.fullscreen);
-  if (!SetWindowSettings(options.window)) {
-    return Refuse("--frame-log: cannot write '" + EchoPath(options.window.frame_log) + "'");
-  }
-  return RunShow(show, artwork, [program] {
+  OutputFile frame_log;
+  const ShowOutput log{"--frame-log", options.window.frame_log, frame_log};
+  return RunShow(show, artwork, {log}, [program, &options, &frame_log] {
+    SetWindowSettings(options.window, frame_log.stream);
     // The signals are caught before the window opens: one that comes while it opens is taken
     // at the first look at the window's events.
     CatchSignals();

@@ -118,8 +118,8 @@ void BeginFrameLog() {
                static_cast<long long>(RealClockOrigin()));
 }
 
+// The log is the host's start's to complete (hosts::RunShow); the window writes no more to it.
 void CloseFrameLog() {
-  if (state.frame_log != nullptr) std::fclose(state.frame_log);
   state.frame_log = nullptr;
 }
 
@@ -220,12 +220,9 @@ void ReleaseWindow() {
 
 }  // namespace
 
-bool SetWindowSettings(const WindowSettings& settings) {
+void SetWindowSettings(const WindowSettings& settings, std::FILE* frame_log) {
   state.settings = settings;
-  CloseFrameLog();
-  if (settings.frame_log.empty()) return true;
-  state.frame_log = std::fopen(settings.frame_log.c_str(), "w");
-  return state.frame_log != nullptr;
+  state.frame_log = frame_log;
 }
 
 void ChooseWindow(int width, int height, bool fullscreen) {

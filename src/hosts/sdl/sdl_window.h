@@ -2,6 +2,7 @@
 // The window and its drawing.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/clock.h"
@@ -22,8 +23,9 @@ struct WindowSettings {
   std::string frame_log;
 };
 
-// The settings the next OpenWindow takes; false when the frame log cannot be written.
-bool SetWindowSettings(const WindowSettings& settings);
+// The settings the next OpenWindow takes, and the stream the frame log goes into (nullptr for
+// none), open until the window closes.
+void SetWindowSettings(const WindowSettings& settings, std::FILE* frame_log);
 // The window's size and whether it opens fullscreen (before OpenWindow; 960x720 otherwise).
 void ChooseWindow(int width, int height, bool fullscreen);
 

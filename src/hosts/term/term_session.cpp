@@ -53,6 +53,7 @@ struct Costs {
 
 struct Host {
   TermOptions options;
+  std::FILE* stats = nullptr;  // where the costs go at the end (--stats), or nowhere
   Capabilities caps;
   TerminalSize size;
   bool sixel = false;
@@ -238,11 +239,10 @@ void ReadKeys(Ticks now) {
 }
 
 void WriteCosts() {
-  if (host.options.stats_path.empty()) return;
+  std::FILE* file = host.stats;
+  if (file == nullptr) return;
   const Ticks now = RealNow();
   Account(now, host.part);
-  std::FILE* file = std::fopen(host.options.stats_path.c_str(), "w");
-  if (!file) return;
   std::fprintf(file,
                "{\"seconds\":%.6f,\"retraces\":%lld,\"columns\":%d,\"rows\":%d,\"colours\":\"%s\","
                "\"sixel\":%s",
@@ -262,14 +262,14 @@ void WriteCosts() {
                  platform::ToSeconds(c.slowest) * 1000.0);
   }
   std::fputs("}\n", file);
-  std::fclose(file);
 }
 
 }  // namespace
 
-int RunInTerminal(const TermOptions& options, void (*program)()) {
+int RunInTerminal(const TermOptions& options, std::FILE* stats, void (*program)()) {
   host = Host{};
   host.options = options;
+  host.stats = stats;
   host.caps = DetectCapabilities();
   std::string reason;
   if (!TakeTerminal(reason)) {

@@ -5,6 +5,7 @@
 // what the run cost.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/clock.h"
@@ -16,9 +17,10 @@ struct TermOptions {
   std::string stats_path;  // where to write what the run cost (JSON); empty: nowhere
 };
 
-// Takes the terminal over and runs the program in it; returns the exit code (1 without a
-// terminal, after one line on standard error saying so).
-int RunInTerminal(const TermOptions& options, void (*program)());
+// Takes the terminal over and runs the program in it, its costs written into `stats` at the end
+// (nullptr: nowhere); returns the exit code (1 without a terminal, after one line on standard
+// error saying so).
+int RunInTerminal(const TermOptions& options, std::FILE* stats, void (*program)());
 
 // Draws the display once a retrace has begun since it was last drawn, while the program sleeps:
 // what the program changed at a retrace is on the terminal before the next one.

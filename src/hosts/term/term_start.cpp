@@ -20,8 +20,11 @@ int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
   if (const int code = sdl_audio::StartSound(show.sound, show.list_audio_devices); code >= 0) {
     return code;
   }
-  return RunShow(show, artwork,
-                 [&choices, program] { return RunInTerminal(choices.term, program); });
+  OutputFile stats;
+  const ShowOutput costs{"--stats", choices.term.stats_path, stats};
+  return RunShow(show, artwork, {costs}, [&choices, &stats, program] {
+    return RunInTerminal(choices.term, stats.stream, program);
+  });
 }
 
 }  // namespace hosts::term

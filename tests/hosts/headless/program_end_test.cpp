@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "hosts/headless/output_files.h"
+#include "hosts/common/output_files.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
 #include "support/capture_run.h"
@@ -15,12 +15,12 @@ namespace {
 
 TEST(HeadlessProgramEnd, ATraceOpenedByItsPathIsClosedAsItWasOpened) {
   vorn_test::StartMachine();
-  hosts::headless::ResetOutputs();
+  hosts::ResetOutputs();
   const std::string trace = vorn_test::FreshDirectory("headless-program-end") + "/trace.jsonl";
   ASSERT_TRUE(platform::OpenTrace(trace));
   EXPECT_EQ(platform::RunProgram([] {}), 0);
   EXPECT_FALSE(platform::TraceOn());
-  EXPECT_EQ(hosts::headless::FirstOutputFailure(), nullptr);
+  EXPECT_EQ(hosts::FirstOutputFailure(), nullptr);
   const auto events = vorn_test::ReadTrace(trace);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().at("ev").text, "exit");

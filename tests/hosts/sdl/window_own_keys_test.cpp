@@ -33,10 +33,19 @@ std::size_t FileSize(const std::string& path) {
   return error ? 0 : static_cast<std::size_t>(size);
 }
 
-// Waits until `path` holds `text` (the trace is written as the program goes).
+// The size of the trace so far: it is written into its temporary until the program ends.
+std::size_t TraceSize(const std::string& path) {
+  const std::string temporary = vorn_test::OutputBeingWritten(path);
+  return FileSize(temporary.empty() ? path : temporary);
+}
+
+// Waits until the trace at `path` holds `text` (it is written as the program goes, into its
+// temporary until the program ends).
 bool WaitForText(const std::string& path, const std::string& text, double seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
-    if (vorn_test::ReadFile(path).find(text) != std::string::npos) return true;
+    const std::string temporary = vorn_test::OutputBeingWritten(path);
+    const std::string written = vorn_test::ReadFile(temporary.empty() ? path : temporary);
+    if (written.find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(100ms);
   }
   return false;
@@ -183,12 +192,12 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   Type({"alt+Pause"});
   EXPECT_EQ(WindowName(window), "VORN (paused)");
   const std::optional<Image> paused = SavedScreenshot(loader);
-  const std::size_t trace_paused = FileSize(trace);
+  const std::size_t trace_paused = TraceSize(trace);
   const auto held = NextSecond(sound);
   const std::optional<Image> still_paused = SavedScreenshot(loader);
   ASSERT_TRUE(paused && still_paused);
   EXPECT_TRUE(SameImage(*paused, *still_paused)) << "the picture moved during the pause";
-  EXPECT_EQ(FileSize(trace), trace_paused) << "the program went on during the pause";
+  EXPECT_EQ(TraceSize(trace), trace_paused) << "the program went on during the pause";
   EXPECT_TRUE(Silent(sound, held.first, held.second)) << "the music went on during the pause";
   ASSERT_TRUE(loader.Running()) << loader.Err();
 
@@ -199,7 +208,7 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   const std::optional<Image> going_on = SavedScreenshot(loader);
   ASSERT_TRUE(going_on);
   EXPECT_FALSE(SameImage(*going_on, *still_paused)) << "the picture stood still after the pause";
-  EXPECT_GT(FileSize(trace), trace_paused) << "the program stood still after the pause";
+  EXPECT_GT(TraceSize(trace), trace_paused) << "the program stood still after the pause";
   EXPECT_FALSE(Silent(sound, again.first, again.second)) << "no music after the pause";
 
   // Ctrl+F8 once more: muted again.

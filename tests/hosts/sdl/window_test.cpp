@@ -297,7 +297,8 @@ TEST_F(Window, FrameLogShowsEveryRetraceOnceInOrder) {
   Type(kSetupKeyNames);
   // A few seconds of the show: the trace holds the levels read at 300 retraces (four a retrace).
   auto levels_read = [&trace] {
-    const std::string text = vorn_test::ReadFile(trace);
+    // The trace is written into its temporary until the program ends.
+    const std::string text = vorn_test::ReadFile(vorn_test::OutputBeingWritten(trace));
     std::size_t count = 0;
     for (std::size_t at = text.find("\"level\""); at != std::string::npos;
          at = text.find("\"level\"", at + 1)) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/headless/output_files.h"
+#include "hosts/common/output_files.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -14,9 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "hosts/common/command_line.h"
 #include "hosts/common/echo.h"
 
-namespace hosts::headless {
+namespace hosts {
 namespace {
 
 std::optional<OutputFailure> first_failure;
@@ -225,7 +226,7 @@ void DiscardOutput(OutputFile& file) {
 void OutputFailed(const std::string& option, const std::string& path, const std::string& reason) {
   if (first_failure) return;
   first_failure = OutputFailure{option, path, reason};
-  std::fprintf(stderr, "vorn-capture: %s: cannot write '%s': %s\n", option.c_str(),
+  std::fprintf(stderr, "%s: %s: cannot write '%s': %s\n", ProgramName(), option.c_str(),
                EchoPath(path).c_str(), reason.c_str());
 }
 
@@ -247,4 +248,4 @@ void ResetOutputs() {
   first_failure.reset();
 }
 
-}  // namespace hosts::headless
+}  // namespace hosts

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The capture runner's outputs are written whole or not at all: each goes into a new file of a
-// random name beside it, moved into place once it is complete. The first output that cannot be
-// written is reported in one line; the run then ends with exit code 74, and the summary says
-// which output it was.
+// Every program's outputs (the capture runner's, the trace, the frame log, the terminal's costs)
+// are written whole or not at all: each goes into a new file of a random name beside it, moved
+// into place once it is complete. The first output that cannot be written is reported in one
+// line; the program then ends with exit code 74 (the capture runner at its next wait, and its
+// summary says which output it was).
 #pragma once
 
 #include <cstdio>
@@ -11,7 +12,7 @@
 
 #include "hosts/common/exit_codes.h"
 
-namespace hosts::headless {
+namespace hosts {
 
 struct OutputFile {
   std::string path;       // where the file goes
@@ -67,4 +68,4 @@ void RemoveTemporaries();
 // Forgets the failure and the temporaries (for tests that run the program in the same process).
 void ResetOutputs();
 
-}  // namespace hosts::headless
+}  // namespace hosts
