@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--six", "--vol", "0"}, 1, "err", kNoTerminal}));
 
 // --artwork takes a block of exactly the artwork's size in the window and in the terminal, as in
-// the capture runner; the capture runner's --verbose says which driver plays.
+// the capture runner; --verbose is taken by all three.
 TEST(CommandLine, TheShowsTakeAnotherArtworkAndVerbose) {
   const std::string folder = vorn_test::FreshDirectory("show-artwork");
   const std::string good = folder + "/good.bin";
@@ -222,7 +222,7 @@ TEST(CommandLine, TheShowsTakeAnotherArtworkAndVerbose) {
   };
   for (const Program& p : programs) {
     SCOPED_TRACE(p.name);
-    const auto taken = RunProcess({p.path, "--artwork", good}, p.env);
+    const auto taken = RunProcess({p.path, "--artwork", good, "--verbose"}, p.env);
     EXPECT_EQ(taken.exit_code, 1);
     EXPECT_TRUE(
         std::regex_match(taken.err.substr(0, taken.err.find('\n')), std::regex(p.not_further)))

@@ -7,7 +7,8 @@
 
 namespace hosts {
 
-void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char* mute_help) {
+void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char* mute_help,
+                    const char* verbose_help) {
   rows.insert(
       rows.end(),
       {
@@ -24,6 +25,7 @@ void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char*
            SetText(choices.trace_path)},
           {"artwork", "FILE", "show this 65024-byte artwork block instead of the built-in one",
            SetText(choices.artwork_path)},
+          {"verbose", nullptr, verbose_help, SetSwitch(choices.verbose)},
       });
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The options the show's programs share, each written once: the sound, the data folder, the
-// trace and another artwork of vorn-loader and vorn-term. (vorn-capture takes a data
+// trace, another artwork and --verbose of vorn-loader and vorn-term. (vorn-capture takes a data
 // folder and a trace too, with lines of its own in its usage.)
 #pragma once
 
@@ -25,12 +25,14 @@ struct ShowChoices {
   std::string data_dir;      // --data-dir, else VORN_DATA_DIR: looked in first
   std::string trace_path;    // empty: no trace
   std::string artwork_path;  // --artwork: another artwork block; empty: the built-in one
+  bool verbose = false;      // --verbose: the lines of the layers below on standard error
 };
 
 // Adds their rows to a command line's, in the usage's order: --mute (whose line is
-// `mute_help`), --volume, --audio-device, --list-audio-devices, --data-dir, --trace and
-// --artwork.
-void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char* mute_help);
+// `mute_help`), --volume, --audio-device, --list-audio-devices, --data-dir, --trace, --artwork
+// and --verbose (whose line is `verbose_help`).
+void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char* mute_help,
+                    const char* verbose_help);
 
 // An option whose value must name a folder: any other value is refused, its path echoed as
 // messages echo paths ("'/nope' is not a folder").

@@ -20,6 +20,7 @@ int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
       return Refuse("--artwork: " + why);
     }
   }
+  if (choices.verbose) SayVerboseLines();
   OutputFile trace;
   std::vector<ShowOutput> all;
   all.reserve(outputs.size() + 1);

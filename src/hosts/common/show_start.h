@@ -20,7 +20,8 @@ struct ShowOutput {
   OutputFile& file;
 };
 
-// Hands the artwork block asked for to `artwork`; checks the trace and `outputs` as every
+// Hands the artwork block asked for to `artwork`; sends the --verbose lines of the layers
+// below to standard error when asked; checks the trace and `outputs` as every
 // output is checked (hosts/common/output_files.h) and opens each; puts the machine at power-on
 // with the data folders of a program installed with the games (the one chosen first); runs
 // `run` (which opens the window or takes the terminal, runs the program, writing the outputs'

@@ -83,7 +83,8 @@ int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
        [&options](const char* value) { return TakeWindowSize(value, options); }},
       {"scale", "N", "the window at N times 320x240 (1 to 16; default 3)", window_scale},
   };
-  AddShowOptions(rows, options.show, "start muted (Ctrl+F8 unmutes)");
+  AddShowOptions(rows, options.show, "start muted (Ctrl+F8 unmutes)",
+                 "say how the window is drawn and why, and which music driver plays");
   rows.insert(rows.end(),
               {
                   {"renderer", "auto|gpu|surface",
@@ -91,8 +92,6 @@ int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
                    "renderers), on the processor into the window's own surface (surface), or\n"
                    "(auto, the default) with the graphics processor where one is known",
                    [&options](const char* value) { return TakeDrawing(value, options); }},
-                  {"verbose", nullptr, "say how the window is drawn, and why",
-                   SetSwitch(options.window.verbose)},
                   {"frame-log", "FILE",
                    "a line for each frame shown: its number, when its present began and\n"
                    "was done (ns of the program's clock), and whether it was drawn",
@@ -104,7 +103,9 @@ int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
       std::move(rows),
       kMore,
   };
-  return ReadCommandLine(line, argc, argv);
+  const int code = ReadCommandLine(line, argc, argv);
+  options.window.verbose = options.show.verbose;
+  return code;
 }
 
 }  // namespace hosts::sdl

@@ -25,7 +25,7 @@ int ReadTermOptions(int argc, char** argv, TermChoices& choices) {
       {"sixel", nullptr, "draw the picture as sixel graphics, in a terminal not known to show them",
        SetSwitch(choices.term.sixel)},
   };
-  AddShowOptions(rows, choices.show, "start muted");
+  AddShowOptions(rows, choices.show, "start muted", "say which music driver plays");
   rows.push_back({"stats", "FILE",
                   "what the run cost (frames, bytes written, processor time), as JSON",
                   SetText(choices.term.stats_path)});

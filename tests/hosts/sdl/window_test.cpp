@@ -263,7 +263,8 @@ std::vector<std::string> GraphicsLibraries(pid_t pid) {
 
 // Without a graphics processor, the window is drawn on the processor into its own surface: no
 // graphics library is loaded into the process (none of its memory and threads), the show runs on
-// the program's thread and few others, and --verbose says how the window is drawn and why.
+// the program's thread and few others, and --verbose says how the window is drawn and why, and
+// which music driver plays.
 TEST_F(Window, DrawsWithoutAGraphicsLibraryOnFewThreads) {
   const std::string folder = OutputFolder("footprint");
   const auto loader =
@@ -281,7 +282,8 @@ TEST_F(Window, DrawsWithoutAGraphicsLibraryOnFewThreads) {
   EXPECT_EQ(loader->Err(),
             "vorn-loader: drawing on the processor into the window's surface "
             "(SDL_PIXELFORMAT_RGB888) (no graphics processor known: the X server offers neither "
-            "DRI3, DRI2 nor NV-GLX)\n");
+            "DRI3, DRI2 nor NV-GLX)\n"
+            "vorn-loader: driver: our native driver (the song played by libxmp)\n");
 }
 
 // The frame log of a run through the show: every frame is shown at most once, in order, each
