@@ -286,6 +286,42 @@ TEST_F(Window, DrawsWithoutAGraphicsLibraryOnFewThreads) {
             "vorn-loader: driver: our native driver (the song played by libxmp)\n");
 }
 
+// A driver of the period in the window: SDL's disk output pulls its sound at the real pace on a
+// thread of its own, and each pull runs the emulated PC's interrupts, while the program's calls
+// run the PC on the program's thread; the show runs in full, the meter reads the levels the
+// driver's own code writes, and --verbose says which driver plays.
+TEST_F(Window, ADriverOfThePeriodPlays) {
+#ifndef SB_DIRECT_DATA
+  GTEST_SKIP() << "built without nasm: no 16-bit test driver";
+#else
+  const std::string folder = OutputFolder("period_driver");
+  const std::string trace = folder + "/trace.jsonl";
+  const auto loader = StartLoader(
+      folder, {VORN_LOADER, "--verbose", "--data-dir", SB_DIRECT_DATA, "--trace", trace},
+      FromBinDir({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}));
+  ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
+  Type(kSetupKeyNames);
+  std::this_thread::sleep_for(5s);
+  ASSERT_TRUE(loader->Running()) << loader->Err();
+  Type({"space"});
+  const std::optional<int> code = loader->Wait(60);
+  ASSERT_TRUE(code) << "still running a minute after the key";
+  EXPECT_EQ(*code, 0) << loader->Err();
+  EXPECT_NE(loader->Err().find("vorn-loader: driver: the image's own 16-bit code, on the "
+                               "emulated PC"),
+            std::string::npos)
+      << loader->Err();
+  const std::string text = vorn_test::ReadFile(trace);
+  EXPECT_EQ(text.find("\"op\":\"ended\""), std::string::npos) << "the driver was ended";
+  int lit = 0;
+  for (std::size_t at = text.find("\"ev\":\"level\""); at != std::string::npos;
+       at = text.find("\"ev\":\"level\"", at + 1)) {
+    if (text.compare(text.find("\"v\":", at), 6, "\"v\":0}") != 0) ++lit;
+  }
+  EXPECT_GT(lit, 50) << "the meter never read a level of the driver's";
+#endif
+}
+
 // The frame log of a run through the show: every frame is shown at most once, in order, each
 // present within its own frame and, as a rule, at its start; and every retrace the program waited
 // for (it reads the meter's levels after each) was shown.
