@@ -46,6 +46,17 @@ void SetUpShow() {
   picture::GlyphOrigin('W');
 }
 
+// The setup dialogue's first screen, as the text mode shows it.
+void SetUpSetupScreen() {
+  platform::ResetVga();
+  hosts::headless::Configure({});
+  const char* line = "Select the sound card:  1. Sound Blaster  2. None";
+  for (int i = 0; line[i] != '\0'; ++i) {
+    platform::TextAt(10, 5 + i).character = static_cast<std::uint8_t>(line[i]);
+  }
+  platform::SetCursorPosition(12, 10);
+}
+
 // The window's surface: its pixels, and the picture's mapping onto it.
 struct Window {
   int width;
@@ -104,12 +115,14 @@ void BM_ShowFrame(benchmark::State& state) {
   state.counters["picture_pixels"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
 }
 
+// The whole window drawn: the show's picture, or (third argument 1) the setup's text screen.
 void BM_WholeWindow(benchmark::State& state) {
   SetUpShow();
-  Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                             platform::kScreenWidth, platform::kScreenHeight);
+  if (state.range(2) == 1) SetUpSetupScreen();
   platform::DisplayImage image;
   platform::RenderDisplay(0, image);
+  Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             image.width, image.height);
   for (auto _ : state) {
     hosts::sdl::ScaleInto(window.scaling, image.pixels.data(), window.scaling.area,
                           window.pixels.data(), window.width);
@@ -118,15 +131,40 @@ void BM_WholeWindow(benchmark::State& state) {
   }
 }
 
+// A step of a fade: the whole palette written at another level (the picture stands), the
+// picture brought up to date and what changed enlarged, as the window does at each level.
+void BM_FadeStep(benchmark::State& state) {
+  SetUpShow();
+  Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             platform::kScreenWidth, platform::kScreenHeight);
+  hosts::sdl::GraphicsPicture shown;
+  hosts::sdl::TileChanges changes;
+  std::vector<Rect> rects;
+  hosts::sdl::UpdateGraphicsPicture(shown, changes);
+  const std::uint8_t* saved = picture::ArtPalette();
+  int level = 10;
+  double drawn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    level = level == 10 ? 9 : 10;
+    platform::OutPort(platform::kDacWriteIndexPort, 0);
+    for (std::size_t i = 0; i < picture::kArtPaletteSize; ++i) {
+      platform::OutPort(platform::kDacDataPort,
+                        static_cast<std::uint8_t>((saved[i] * level + 5) / 10));
+    }
+    state.ResumeTiming();
+    hosts::sdl::UpdateGraphicsPicture(shown, changes);
+    DrawChanges(window, shown.image, changes, rects);
+    for (const Rect& r : rects) drawn += r.w * r.h;
+    benchmark::DoNotOptimize(window.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["picture_pixels"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+}
+
 // The setup screen's frame when the cursor blinks: the cursor's cell drawn again and enlarged.
 void BM_TextCursorFrame(benchmark::State& state) {
-  platform::ResetVga();
-  hosts::headless::Configure({});
-  const char* line = "Select the sound card:  1. Sound Blaster  2. None";
-  for (int i = 0; line[i] != '\0'; ++i) {
-    platform::TextAt(10, 5 + i).character = static_cast<std::uint8_t>(line[i]);
-  }
-  platform::SetCursorPosition(12, 10);
+  SetUpSetupScreen();
   Window window = OpenWindow(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              platform::kTextPixelWidth, platform::kTextPixelHeight);
   hosts::sdl::TextPicture shown;
@@ -153,7 +191,20 @@ BENCHMARK(BM_ShowFrame)
     ->Args({1920, 1080, 0})
     ->Args({1920, 1080, 14000})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeWindow)->Args({960, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeWindow)
+    ->Args({960, 720, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1440, 0})
+    ->Args({3840, 2880, 0})
+    ->Args({960, 720, 1})
+    ->Args({1920, 1440, 1})
+    ->Args({3840, 2880, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FadeStep)
+    ->Args({960, 720})
+    ->Args({1920, 1440})
+    ->Args({3840, 2880})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextCursorFrame)->Args({960, 720})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
