@@ -142,6 +142,15 @@ void ScaleInto(Scaling& scaling, const std::uint32_t* source, const Rect& out,
                std::uint32_t* pixels, int pitch) {
   const Rect& area = scaling.area;
   const int x0 = std::max(out.x - area.x, 0);
+  const int y0 = std::max(out.y - area.y, 0);
+  ScaleRows(scaling, source, out,
+            pixels + static_cast<std::ptrdiff_t>(area.y + y0) * pitch + area.x + x0, pitch);
+}
+
+void ScaleRows(Scaling& scaling, const std::uint32_t* source, const Rect& out, std::uint32_t* first,
+               int pitch) {
+  const Rect& area = scaling.area;
+  const int x0 = std::max(out.x - area.x, 0);
   const int x1 = std::min(out.x + out.w - area.x, area.w);
   const int y0 = std::max(out.y - area.y, 0);
   const int y1 = std::min(out.y + out.h - area.y, area.h);
@@ -162,8 +171,7 @@ void ScaleInto(Scaling& scaling, const std::uint32_t* source, const Rect& out,
   const Tap* previous = nullptr;
   for (int y = y0; y < y1; ++y) {
     const Tap& row = scaling.rows[static_cast<std::size_t>(y)];
-    std::uint32_t* to_window =
-        pixels + static_cast<std::ptrdiff_t>(area.y + y) * pitch + area.x + x0;
+    std::uint32_t* to_window = first + static_cast<std::ptrdiff_t>(y - y0) * pitch;
     // An output row made of the same display rows as the one above is that row again.
     if (previous != nullptr && previous->first == row.first && previous->second == row.second &&
         previous->weight == row.weight) {

@@ -68,5 +68,9 @@ Rect OutputRect(const Scaling& scaling, const Rect& source);
 // pixels a row).
 void ScaleInto(Scaling& scaling, const std::uint32_t* source, const Rect& out,
                std::uint32_t* pixels, int pitch);
+// The same, into `first`, the place of the part's top-left pixel (`pitch` pixels a row): a
+// part drawn apart from the output, such as a band of rows to compare with it.
+void ScaleRows(Scaling& scaling, const std::uint32_t* source, const Rect& out, std::uint32_t* first,
+               int pitch);
 
 }  // namespace hosts::sdl

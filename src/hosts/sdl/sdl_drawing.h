@@ -14,15 +14,22 @@
 
 namespace hosts::sdl {
 
+// What a drawing draws: only where the picture changed; the whole picture (its mode changed, and
+// the window still shows what was drawn last); or the whole window (a new size, an exposure, the
+// fullscreen toggle, a drawing that failed).
+enum class Redraw { kChanged, kPicture, kWindow };
+
 // --- The window's own surface (sdl_surface_drawing.cpp) ---
 
 // Starts drawing `window` on its surface; false when the window has none.
 bool StartSurfaceDrawing(SDL_Window* window);
 void StopSurfaceDrawing();
-// Draws `picture` where `changed` says (or whole) and sends what was drawn to the display
-// server; false when nothing could be drawn (the next drawing must then be whole).
+// Draws `picture` as `redraw` says (where `changed` says, for kChanged) and sends what was
+// drawn to the display server; false when nothing could be drawn (the next drawing must then be
+// whole). The whole picture is drawn in bands compared with what the surface holds, and only the
+// rows that differ are written and sent (after a change of mode, most of the window stays black).
 bool DrawOnSurface(const platform::DisplayImage& picture, const std::vector<Rect>& changed,
-                   bool whole);
+                   Redraw redraw);
 // The window surface's pixel format (for the --verbose line).
 const char* SurfaceFormatName();
 

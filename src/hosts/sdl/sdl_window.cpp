@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,14 +87,15 @@ struct Window {
   int windowed_height = 0;
 
   // The pictures of the two modes as the window shows them, what changed in them since the last
-  // drawing, and whether the next drawing must be whole (a new window size, an exposure, the
-  // fullscreen toggle, a change of mode, a drawing that failed).
+  // drawing, and what the next drawing must draw: the whole picture after a change of mode, the
+  // whole window after a new window size, an exposure, the fullscreen toggle or a drawing that
+  // failed.
   GraphicsPicture graphics;
   TextPicture text;
   TileChanges changes;
   std::vector<Rect> changed;
   bool shows_text = false;
-  bool whole = true;
+  Redraw redraw = Redraw::kWindow;
   std::int64_t last_frame = -1;
 
   std::FILE* frame_log = nullptr;
@@ -128,26 +130,27 @@ void CloseFrameLog() {
 void PresentDue(platform::Ticks now) {
   const std::int64_t frame = platform::FramesBegun(now) - 1;
   const bool frame_begun = frame != state.last_frame;
-  if (!frame_begun && !state.whole) return;
+  if (!frame_begun && state.redraw == Redraw::kChanged) return;
   state.last_frame = frame;
   const bool text = platform::VideoMode() != platform::kGraphicsMode;
-  if (text != state.shows_text) state.whole = true;
+  if (text != state.shows_text) state.redraw = std::max(state.redraw, Redraw::kPicture);
   state.shows_text = text;
   if (text) {
     UpdateTextPicture(frame, state.text, state.changes);
   } else {
     UpdateGraphicsPicture(state.graphics, state.changes);
   }
-  const bool whole = state.whole;
+  const Redraw redraw = state.redraw;
   bool drawn = false;
-  if (whole || state.changes.any) {
+  if (redraw != Redraw::kChanged || state.changes.any) {
     state.changed.clear();
-    if (!whole) ChangedRects(state.changes, state.changed);
+    if (redraw == Redraw::kChanged) ChangedRects(state.changes, state.changed);
     const platform::DisplayImage& picture = text ? state.text.image : state.graphics.image;
-    const bool done = state.draws_on_surface ? DrawOnSurface(picture, state.changed, whole)
-                                             : DrawWithRenderer(picture, state.changed, whole);
+    const bool done = state.draws_on_surface
+                          ? DrawOnSurface(picture, state.changed, redraw)
+                          : DrawWithRenderer(picture, state.changed, redraw != Redraw::kChanged);
     // What could not be drawn is drawn with the rest next time.
-    state.whole = !done;
+    state.redraw = done ? Redraw::kChanged : Redraw::kWindow;
     drawn = done;
   }
   // The frame that began while this one was drawn shows the same picture (the program has not
@@ -247,7 +250,7 @@ void ToggleFullscreen() {
     }
   }
   SDL_ShowCursor(state.fullscreen ? SDL_DISABLE : SDL_ENABLE);
-  state.whole = true;
+  state.redraw = Redraw::kWindow;
 }
 
 void MarkTitlePaused(bool paused) {
@@ -342,7 +345,7 @@ bool OpenWindow() {
   }
   WatchDisplayConnection(state.window);
   SDL_StartTextInput();
-  state.whole = true;
+  state.redraw = Redraw::kWindow;
   state.last_frame = -1;
   StartClock();
   BeginFrameLog();
@@ -354,12 +357,12 @@ void PresentIfDue(platform::Ticks now) {
 }
 
 void RedrawWindow() {
-  state.whole = true;
+  state.redraw = Redraw::kWindow;
 }
 
 void RendererReset() {
   ForgetRendererTextures();
-  state.whole = true;
+  state.redraw = Redraw::kWindow;
 }
 
 bool WindowOpen() {
