@@ -175,6 +175,13 @@ Drawing ChooseDrawing(std::string& why) {
   const char* render_driver = std::getenv("SDL_RENDER_DRIVER");
   if (render_driver != nullptr && *render_driver != '\0') {
     why = std::string("SDL_RENDER_DRIVER names ") + render_driver;
+    // SDL's software renderer draws on the processor into the window's surface: the surface
+    // drawing gives the same pixels at a fraction of its cost, and keeps to the frames in large
+    // windows where it falls behind (--renderer gpu still takes it).
+    if (SDL_strcasecmp(render_driver, "software") == 0) {
+      why += ", drawn the same on the processor without it";
+      return Drawing::kSurface;
+    }
     return Drawing::kGpu;
   }
   std::string found;
