@@ -35,7 +35,7 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 
 if [[ -n $audio ]]; then export SDL_AUDIODRIVER=$audio; fi
 workdir=$(mktemp -d)
-(cd "$workdir" && exec "$loader") >/dev/null 2>"$workdir/stderr" &
+(cd "$workdir" && exec "$loader" --exit-at-end) >/dev/null 2>"$workdir/stderr" &
 pid=$!
 window=
 for _ in $(seq 100); do

@@ -82,7 +82,7 @@ ProcessResult OnDisplay(const std::string& display, std::vector<std::string> arg
 std::string WaitForWindow(const std::string& display, Background& loader) {
   std::string seen;
   for (int i = 0; i < 300 && loader.Running(); ++i) {
-    const auto found = OnDisplay(display, {"xdotool", "search", "--name", "^VORN$"});
+    const auto found = OnDisplay(display, {"xdotool", "search", "--name", "^VORN( |$)"});
     const std::string id =
         found.exit_code == 0 ? found.out.substr(0, found.out.find('\n')) : std::string();
     if (!id.empty() && id == seen) return id;
@@ -98,7 +98,7 @@ std::string WaitForWindow(const std::string& display, Background& loader) {
 }
 
 bool WindowShown(const std::string& display) {
-  const auto found = OnDisplay(display, {"xdotool", "search", "--name", "^VORN$"});
+  const auto found = OnDisplay(display, {"xdotool", "search", "--name", "^VORN( |$)"});
   return found.exit_code == 0 && !found.out.empty();
 }
 

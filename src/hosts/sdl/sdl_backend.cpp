@@ -10,6 +10,7 @@
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl_audio/sdl_audio.h"
 #include "platform/keyboard.h"
+#include "platform/runtime.h"
 
 namespace platform::backend {
 namespace {
@@ -19,6 +20,20 @@ constexpr Ticks kErrorShownFor = 10 * kTicksPerSecond;
 
 // While the clock is held (the window's pause), the window's events are looked at this often.
 constexpr Ticks kHeldLook = 20 * kTicksPerMs;
+
+// The program has ended: the window shows its last screen (its cursor still blinking) and takes
+// its events until the hold is over.
+void HoldLastScreen() {
+  hosts::sdl::HoldEndedProgram();
+  while (!hosts::sdl::EndedHoldOver()) {
+    const Ticks real = hosts::RealNow();
+    const Ticks now = hosts::sdl::ProgramTime(real);
+    hosts::sdl::PresentIfDue(now);
+    hosts::sdl::Pump(real);
+    if (hosts::sdl::EndedHoldOver()) break;
+    hosts::sdl::SleepUntilProgramTime(FrameStart(FramesBegun(now)));
+  }
+}
 
 }  // namespace
 
@@ -56,14 +71,20 @@ void KeyRequested() {}
 
 void KeyRead(std::uint8_t) {}
 
-void ProgramEnding(int) {
+void ProgramEnding(int exit_code) {
+  // The program ran to its end, or stopped with a run-time error's report: its last screen
+  // stands in the window, its palette as it left it, until a key, a click or a close (a break
+  // and the window's own endings end at once). The exit code is the program's.
+  const bool own_end = LastEndReason() == EndReason::kExit && exit_code != 255;
+  if (own_end && hosts::sdl::HoldsLastScreen()) HoldLastScreen();
   hosts::sdl::CloseWindow();
 }
 
 void ShowRuntimeError() {
-  if (!hosts::sdl::WindowOpen()) return;
-  // The report stands in the window until a key is pressed, the window is closed or the time
-  // is up; the program then ends with the error's code.
+  // Held with the rest of the last screen once the program has ended.
+  if (!hosts::sdl::WindowOpen() || hosts::sdl::HoldsLastScreen()) return;
+  // With --exit-at-end the report stands in the window until a key is pressed, the window is
+  // closed or the time is up; the program then ends with the error's code.
   hosts::sdl::SetCloseEndsProgram(false);
   if (!hosts::sdl::CloseWasRequested()) SleepUntil(Now() + kErrorShownFor, true);
   hosts::sdl::SetCloseEndsProgram(true);

@@ -42,6 +42,9 @@ struct Events {
   TextFor text_for = TextFor::kNothing;
   std::uint8_t text_scan = 0;
   bool paused = false;  // Alt+Pause: the program's keys are dropped meanwhile
+  bool ended = false;   // the program has ended: the window holds its last screen
+  bool hold_over = false;
+  std::uint32_t ended_at = 0;  // when the hold began (SDL's ticks): what came before is past
 };
 
 Events state;
@@ -49,11 +52,11 @@ Events state;
 // Alt+Pause: the program's time, its music and the display's retraces stand still together,
 // and the window's title says so.
 void SetPaused(bool paused) {
-  if (paused == state.paused) return;
+  if (paused == state.paused || state.ended) return;
   state.paused = paused;
   HoldClock(paused);
   sdl_audio::HoldSound(paused);
-  MarkTitlePaused(paused);
+  MarkTitle(TitleMark::kPaused, paused);
 }
 
 // A Ctrl-Break (the keys or SIGINT) ends a pause: the program is to take it at once.
@@ -64,8 +67,14 @@ void Break() {
 
 // A key of the PC keyboard, for the program; while the window is paused, only a Ctrl-Break
 // reaches it (and ends the pause). A key that types a character waits for the text that follows.
-void EnterPcKey(const platform::PcKeyPress& press) {
+void EnterPcKey(const platform::PcKeyPress& press, bool repeat) {
   const platform::PcKeyEntry entry = platform::BiosEntryFor(press);
+  if (state.ended) {
+    // Any key that types or means something ends the hold; a modifier alone (the beginning of
+    // Alt+Enter or Ctrl+F5) and a key still repeating from before do not.
+    if (entry.kind != platform::PcKeyEntry::Kind::kNothing && !repeat) state.hold_over = true;
+    return;
+  }
   if (state.paused) {
     if (entry.kind == platform::PcKeyEntry::Kind::kBreak) Break();
     return;
@@ -77,6 +86,10 @@ void EnterPcKey(const platform::PcKeyPress& press) {
 }
 
 void CloseRequested() {
+  if (state.ended) {
+    state.hold_over = true;
+    return;
+  }
   if (state.close_ends_program) platform::EndProgram(255, platform::EndReason::kWindowClosed);
   state.closed = true;
 }
@@ -88,8 +101,17 @@ void DisplayLost() {
     state.lost_said = true;
     std::fputs("vorn-loader: the display connection was lost\n", stderr);
   }
+  if (state.ended) {
+    state.hold_over = true;
+    return;
+  }
   if (state.close_ends_program) platform::EndProgram(1, platform::EndReason::kWindowClosed);
   state.closed = true;
+}
+
+// Whether an event of SDL's time `timestamp` came before the program ended and the hold began.
+bool BeforeTheEnd(std::uint32_t timestamp) {
+  return state.ended && static_cast<std::int32_t>(timestamp - state.ended_at) < 0;
 }
 
 bool TextEventNext() {
@@ -99,6 +121,11 @@ bool TextEventNext() {
 }
 
 void OnKeyDown(const SDL_KeyboardEvent& key) {
+  // A key pressed before the program ended was the program's (unread, or in the end screen).
+  if (BeforeTheEnd(key.timestamp)) {
+    state.text_for = TextFor::kDrop;
+    return;
+  }
   auto modifiers = static_cast<std::uint16_t>(key.keysym.mod);
   // Where the right Alt key is the layout's AltGr, a key it modifies types a character.
   if ((modifiers & KMOD_RALT) != 0 && (modifiers & (KMOD_LALT | KMOD_CTRL)) == 0 &&
@@ -109,7 +136,7 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
   state.text_for = TextFor::kDrop;
   switch (action.kind) {
     case KeyAction::Kind::kPcKey:
-      EnterPcKey(action.press);
+      EnterPcKey(action.press, key.repeat != 0);
       break;
     case KeyAction::Kind::kToggleFullscreen:
       if (key.repeat == 0) ToggleFullscreen();
@@ -121,7 +148,7 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
       if (key.repeat == 0) SetPaused(!state.paused);
       break;
     case KeyAction::Kind::kToggleMute:
-      if (key.repeat == 0) sdl_audio::ToggleMute();
+      if (key.repeat == 0 && !state.ended) MarkTitle(TitleMark::kMuted, sdl_audio::ToggleMute());
       break;
   }
 }
@@ -129,7 +156,7 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
 void OnText(const char* utf8) {
   const TextFor text_for = state.text_for;
   state.text_for = TextFor::kNothing;
-  if (text_for == TextFor::kDrop || state.paused) return;
+  if (text_for == TextFor::kDrop || state.paused || state.ended) return;
   platform::EnterText(utf8, text_for == TextFor::kKey ? state.text_scan : 0);
 }
 
@@ -154,7 +181,10 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
 }  // namespace
 
 void Pump(platform::Ticks now) {
-  if (const int signal = EndingSignal()) {
+  if (state.ended) {
+    // The program's exit code stands; a signal only ends the hold.
+    if (TakeInterrupt() || EndingSignal() != 0) state.hold_over = true;
+  } else if (const int signal = EndingSignal()) {
     platform::EndProgram(128 + signal, platform::EndReason::kSignal);
   }
   if (TakeInterrupt()) Break();
@@ -179,6 +209,9 @@ void Pump(platform::Ticks now) {
       case SDL_TEXTINPUT:
         OnText(event.text.text);
         break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (state.ended && !BeforeTheEnd(event.button.timestamp)) state.hold_over = true;
+        break;
       case SDL_RENDER_TARGETS_RESET:
         RedrawWindow();
         break;
@@ -197,6 +230,18 @@ void SetCloseEndsProgram(bool ends) {
 
 bool CloseWasRequested() {
   return state.closed;
+}
+
+void HoldEndedProgram() {
+  SetPaused(false);
+  state.ended = true;
+  state.ended_at = SDL_GetTicks();
+  state.hold_over = false;
+  MarkTitle(TitleMark::kEnded, true);
+}
+
+bool EndedHoldOver() {
+  return state.hold_over;
 }
 
 }  // namespace hosts::sdl

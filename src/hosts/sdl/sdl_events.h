@@ -18,4 +18,12 @@ void Pump(platform::Ticks now);
 void SetCloseEndsProgram(bool ends);
 bool CloseWasRequested();
 
+// The program has ended and the window holds its last screen: from now on a key (other than the
+// window's own), a click, a close, a signal or the display's loss ends the hold, and nothing
+// reaches the program. The window's own keys (the screenshot, fullscreen) still work; the pause
+// and the mute have nothing left to act on.
+void HoldEndedProgram();
+// Whether the hold is over: the window is to go.
+bool EndedHoldOver();
+
 }  // namespace hosts::sdl

@@ -26,6 +26,9 @@ constexpr const char* kMore =
     "  Alt+Pause             pause, and go on: time, music and picture stand still\n"
     "  Ctrl+F8               mute, and unmute\n"
     "\n"
+    "When the program has ended, the window keeps its last screen until a key, a click or\n"
+    "its close, and the exit code is the program's (--exit-at-end: the window goes at once).\n"
+    "\n"
     "The data files (VORN2_1.dat, VORN2_2.dat) are looked for in --data-dir, else in\n"
     "$VORN_DATA_DIR, then in the current folder, beside the program and in the installed\n"
     "data folder.\n";
@@ -82,6 +85,10 @@ int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
       {"window", "WxH", "the window's size when it opens (default 960x720)",
        [&options](const char* value) { return TakeWindowSize(value, options); }},
       {"scale", "N", "the window at N times 320x240 (1 to 16; default 3)", window_scale},
+      {"exit-at-end", nullptr,
+       "close the window as soon as the program ends (without it, its last\n"
+       "screen stays until a key, a click or the window is closed)",
+       SetSwitch(options.window.exit_at_end)},
   };
   AddShowOptions(rows, options.show, "start muted (Ctrl+F8 unmutes)",
                  "say how the window is drawn and why, and which music driver plays");

@@ -23,6 +23,7 @@ int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
     return code;
   }
   ChooseWindow(options.window_width, options.window_height, options.fullscreen);
+  MarkTitle(TitleMark::kMuted, show.sound.muted);
   OutputFile frame_log;
   const ShowOutput log{"--frame-log", options.window.frame_log, frame_log};
   return RunShow(show, artwork, {log}, [program, &options, &frame_log] {

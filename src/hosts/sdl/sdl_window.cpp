@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,9 +100,24 @@ struct Window {
   std::int64_t last_frame = -1;
 
   std::FILE* frame_log = nullptr;
+
+  // What the title says.
+  bool paused = false;
+  bool muted = false;
+  bool ended = false;
 };
 
 Window state;
+
+// "VORN", "VORN (paused)", "VORN (muted)", "VORN (paused, muted)"; once the program has ended,
+// what closes the window.
+std::string Title() {
+  if (state.ended) return "VORN \u2014 ended, any key closes";
+  std::string marks;
+  if (state.paused) marks = "paused";
+  if (state.muted) marks += marks.empty() ? "muted" : ", muted";
+  return marks.empty() ? "VORN" : "VORN (" + marks + ")";
+}
 
 // One line a frame taken: its number, when its present began and was done (nanoseconds of the
 // program's clock), and whether anything was drawn.
@@ -228,6 +244,16 @@ void ReleaseWindow() {
   SDL_Quit();
 }
 
+// The display server takes a title that is not plain ASCII (the ended title's dash) only in a
+// locale that has its characters: the program's own stays the C locale but for this call.
+void SetTitle(const std::string& title) {
+  const char* held = std::setlocale(LC_CTYPE, nullptr);
+  const std::string before = held != nullptr ? held : "C";
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  SDL_SetWindowTitle(state.window, title.c_str());
+  std::setlocale(LC_CTYPE, before.c_str());
+}
+
 }  // namespace
 
 void SetWindowSettings(const WindowSettings& settings, std::FILE* frame_log) {
@@ -260,8 +286,19 @@ void ToggleFullscreen() {
   state.redraw = Redraw::kWindow;
 }
 
-void MarkTitlePaused(bool paused) {
-  if (state.window) SDL_SetWindowTitle(state.window, paused ? "VORN (paused)" : "VORN");
+void MarkTitle(TitleMark mark, bool on) {
+  switch (mark) {
+    case TitleMark::kPaused:
+      state.paused = on;
+      break;
+    case TitleMark::kMuted:
+      state.muted = on;
+      break;
+    case TitleMark::kEnded:
+      state.ended = on;
+      break;
+  }
+  if (state.window) SetTitle(Title());
 }
 
 bool OpenWindow() {
@@ -317,7 +354,7 @@ bool OpenWindow() {
     return fail(cannot_open.c_str());
   }
   // Hidden until the way of drawing is settled (a renderer may make the window again).
-  state.window = SDL_CreateWindow("VORN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  state.window = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   state.open_width, state.open_height,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
                                       (state.open_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
@@ -374,6 +411,10 @@ void RendererReset() {
 
 bool WindowOpen() {
   return state.window != nullptr;
+}
+
+bool HoldsLastScreen() {
+  return WindowOpen() && !state.settings.exit_at_end && !DisplayConnectionLost();
 }
 
 void CloseWindow() {

@@ -21,6 +21,8 @@ struct WindowSettings {
   bool verbose = false;
   // Where the frame log is written (nothing when empty): a line for each frame the window took.
   std::string frame_log;
+  // The window goes as soon as the program ends, instead of holding its last screen until a key.
+  bool exit_at_end = false;
 };
 
 // The settings the next OpenWindow takes, and the stream the frame log goes into (nullptr for
@@ -33,6 +35,9 @@ void ChooseWindow(int width, int height, bool fullscreen);
 // writes one line saying so to standard error and returns false.
 bool OpenWindow();
 bool WindowOpen();
+// Whether the window holds the program's last screen when the program has ended (until a key,
+// a click or a close), rather than going at once.
+bool HoldsLastScreen();
 // Closes the window and SDL (at the program's end).
 void CloseWindow();
 
@@ -45,7 +50,10 @@ void RedrawWindow();
 void RendererReset();
 // Alt+Enter: fullscreen on the desktop's resolution, or back to the window.
 void ToggleFullscreen();
-// The window's title marks the pause, or no longer does.
-void MarkTitlePaused(bool paused);
+// What the window's title says besides its name: the pause, the mute, and, once the program has
+// ended and the window holds its last screen, that a key closes it.
+enum class TitleMark { kPaused, kMuted, kEnded };
+// Sets or clears a mark (before the window opens too: the window opens with the title).
+void MarkTitle(TitleMark mark, bool on);
 
 }  // namespace hosts::sdl

@@ -66,7 +66,8 @@ TEST_P(WindowMachineCase, TheShowRunsInFull) {
   std::vector<std::string> env;
   if (c.audio_driver) env.push_back(std::string("SDL_AUDIODRIVER=") + c.audio_driver);
   vorn_test::Launch launch;
-  std::vector<std::string> argv = {VORN_LOADER};
+  // The window goes as the program ends, as it did before it held the last screen.
+  std::vector<std::string> argv = {VORN_LOADER, "--exit-at-end"};
   const std::string disk = out + "/device.raw";
   // The disk device writes the sound at the real pace, 192000 bytes a second; writes fail once
   // it holds 3 seconds' worth, and SDL takes the device for gone.
@@ -99,7 +100,7 @@ TEST_P(WindowMachineCase, TheShowRunsInFull) {
       launch.cwd = folder;
       if (vorn_test::CanDropPrivileges()) {
         argv = vorn_test::AsUnprivilegedUser();
-        argv.push_back(VORN_LOADER);
+        argv.insert(argv.end(), {VORN_LOADER, "--exit-at-end"});
       }
       break;
   }
@@ -164,8 +165,8 @@ using WindowKeyFlood = WindowTest;
 // ends, the keys the buffer cannot hold are dropped, and the program ends normally.
 TEST_F(WindowKeyFlood, EndsTheShowAndNothingElse) {
   const std::string out = vorn_test::FreshDirectory("hardening/window-flood");
-  const auto run =
-      StartLoader(out, {VORN_LOADER}, vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy"}));
+  const auto run = StartLoader(out, {VORN_LOADER, "--exit-at-end"},
+                               vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy"}));
   ASSERT_FALSE(WaitForWindow(*run).empty()) << run->Err();
   Type(vorn_test::kSetupKeyNames);
   std::this_thread::sleep_for(2s);
@@ -182,8 +183,8 @@ TEST_F(WindowKeyFlood, EndsTheShowAndNothingElse) {
 // dialogue, end the show after the first glyph, and the program ends normally.
 TEST_F(WindowKeyFlood, AKeyHeldThroughTheShow) {
   const std::string out = vorn_test::FreshDirectory("hardening/window-held");
-  const auto run =
-      StartLoader(out, {VORN_LOADER}, vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy"}));
+  const auto run = StartLoader(out, {VORN_LOADER, "--exit-at-end"},
+                               vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy"}));
   ASSERT_FALSE(WaitForWindow(*run).empty()) << run->Err();
   Type({"1", "1", "1"});
   Run({"xdotool", "keydown", "4"});

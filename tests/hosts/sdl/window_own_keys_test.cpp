@@ -156,22 +156,25 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   const std::string trace = out + "/trace.jsonl";
   const std::string sound = out + "/sound.raw";
   const auto started = StartLoader(
-      out, {VORN_LOADER, "--mute", "--trace", trace},
+      out, {VORN_LOADER, "--mute", "--exit-at-end", "--trace", trace},
       vorn_test::LaunchWith(
           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound, "XDG_PICTURES_DIR=" + pictures},
           out));
   vorn_test::Background& loader = *started;
   const std::string window = WaitForWindow(loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
+  EXPECT_EQ(WindowName(window), "VORN (muted)");
   Type(kSetupKeyNames);
   ASSERT_TRUE(WaitForText(trace, R"("ev":"mode","mode":19)", 60)) << loader.Err();
   std::this_thread::sleep_for(1500ms);
 
-  // Muted from the start: silence while the music plays; Ctrl+F8 lets it be heard.
+  // Muted from the start: silence while the music plays, and the title says so; Ctrl+F8 lets
+  // it be heard.
   const auto muted = NextSecond(sound);
   EXPECT_GT(muted.second, muted.first) << "nothing written to the sound device";
   EXPECT_TRUE(Silent(sound, muted.first, muted.second)) << "--mute was heard";
   Type({"ctrl+F8"});
+  EXPECT_EQ(WindowName(window), "VORN");
   const auto heard = NextSecond(sound);
   EXPECT_FALSE(Silent(sound, heard.first, heard.second)) << "nothing heard after Ctrl+F8";
 
@@ -213,6 +216,7 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
 
   // Ctrl+F8 once more: muted again.
   Type({"ctrl+F8"});
+  EXPECT_EQ(WindowName(window), "VORN (muted)");
   const auto muted_again = NextSecond(sound);
   EXPECT_TRUE(Silent(sound, muted_again.first, muted_again.second)) << "heard after Ctrl+F8";
 
@@ -244,6 +248,70 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   EXPECT_EQ(Screenshots(loader).size(), 4u);
   EXPECT_EQ(Lines(loader.Err()).size(), 4u) << loader.Err();
   EXPECT_EQ(loader.Out(), "");
+}
+
+// The end screen that the show leaves, as vorn-capture renders its last frame (the run's key
+// at 3 s, as the window's below comes about then).
+std::optional<Image> EndScreenFrame() {
+  const std::vector<std::string> keys = {"--keys", "1 1 1 4 @3s Space"};
+  const auto first = vorn_test::RunCapture("window/end_screen_length", keys);
+  if (first.process.exit_code != 0) return std::nullopt;
+  const long last = vorn_test::ReadSummary(first.out_dir).at("retraces").Int() - 1;
+  std::vector<std::string> args = keys;
+  args.insert(args.end(), {"--frames", std::to_string(last)});
+  const auto run = vorn_test::RunCapture("window/end_screen_reference", args);
+  if (run.process.exit_code != 0) return std::nullopt;
+  return vorn_test::ReadFrame(run.out_dir, last);
+}
+
+// Once the program has ended, the window holds its last screen, the end screen in the colours
+// the program left, and says so in its title; Ctrl+F5 (and Alt+Enter) work there and keep it,
+// and a key closes the window with the program's exit code.
+TEST_F(WindowOwnKeys, TheEndScreenStaysUntilAKeyAndAScreenshotTakesIt) {
+  const std::optional<Image> frame = EndScreenFrame();
+  ASSERT_TRUE(frame) << "vorn-capture did not render the end screen";
+  ASSERT_EQ(frame->width, 720);
+  const std::string out = vorn_test::FreshDirectory("window/end_screen");
+  const auto started =
+      StartLoader(out, {VORN_LOADER},
+                  vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy", "XDG_PICTURES_DIR=" + out}, out));
+  vorn_test::Background& loader = *started;
+  const std::string window = WaitForWindow(loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
+  Type(kSetupKeyNames);
+  std::this_thread::sleep_for(2s);
+  Type({"space"});
+  for (int i = 0; i < 200 && WindowName(window) != "VORN \u2014 ended, any key closes"; ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(WindowName(window), "VORN \u2014 ended, any key closes") << loader.Err();
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(loader.Running()) << "the window went with the program";
+  Screenshot("root", out + "/held.png");
+
+  // The screenshot is the end screen as the program left it: the credit box in grey, the sites
+  // in white, pixel for pixel the last frame (the cursor's cell aside, which blinks on).
+  Type({"alt+Return", "alt+Return"});
+  const std::optional<Image> shot = SavedScreenshot(loader);
+  ASSERT_TRUE(shot) << "no screenshot; stderr: " << loader.Err();
+  ASSERT_EQ(shot->width, 720);
+  ASSERT_EQ(shot->height, 400);
+  int different = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const bool cursor_cell = y / 16 == 12 && x / 9 == 0;
+      if (!cursor_cell && shot->At(x, y) != frame->At(x, y)) ++different;
+    }
+  }
+  EXPECT_EQ(different, 0);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(loader.Running()) << "the window's own keys closed it";
+
+  Type({"Return"});
+  const std::optional<int> code = loader.Wait(5);
+  ASSERT_TRUE(code) << "still there 5 s after the key";
+  EXPECT_EQ(*code, 0) << loader.Err();
+  EXPECT_FALSE(vorn_test::WindowShown(Display()));
 }
 
 // The window's size, as the command line asks. (Fullscreen is left to the window manager, and
@@ -301,7 +369,8 @@ TEST_F(WindowOwnKeys, DataDirAndVolumeZero) {
   const std::string trace = out + "/trace.jsonl";
   const std::string sound = out + "/sound.raw";
   const auto started = StartLoader(
-      out, {loader_copy, "--data-dir", VORN_BIN_DIR, "--volume", "0", "--trace", trace},
+      out,
+      {loader_copy, "--data-dir", VORN_BIN_DIR, "--volume", "0", "--exit-at-end", "--trace", trace},
       vorn_test::LaunchWith(
           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound, "VORN_DATA_DIR=" + bare}, bare));
   vorn_test::Background& loader = *started;
@@ -345,7 +414,7 @@ TEST_P(NoSoundCase, SaysSoInOneLine) {
   const NoSound& c = GetParam();
   const std::string out = vorn_test::FreshDirectory(std::string("window/no_sound-") + c.name);
   const std::string trace = out + "/trace.jsonl";
-  std::vector<std::string> argv = {VORN_LOADER, "--trace", trace};
+  std::vector<std::string> argv = {VORN_LOADER, "--exit-at-end", "--trace", trace};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   const auto started = StartLoader(out, argv, vorn_test::LaunchWith(c.env));
   vorn_test::Background& loader = *started;

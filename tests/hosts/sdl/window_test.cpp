@@ -100,7 +100,8 @@ TEST_P(WindowDrawingCase, ShowsThePictureAt4To3AndEndsOnAKey) {
       vorn_test::ReferenceFrame(std::string("window/reference-") + way.name);
   ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
   const std::string folder = OutputFolder(std::string("show-") + way.name);
-  std::vector<std::string> argv = {VORN_LOADER};
+  // The window goes as the program ends, as it did before it held the last screen.
+  std::vector<std::string> argv = {VORN_LOADER, "--exit-at-end"};
   argv.insert(argv.end(), way.args.begin(), way.args.end());
   const auto loader = StartLoader(folder, argv, FromBinDir(way.env));
   const std::string window = WaitForWindow(*loader);
@@ -151,23 +152,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The ways the program ends early: the close button, Ctrl+C and the signals, in each phase of the
 // run (the setup dialogue, the show, the end screen, a run-time error's report standing in the
-// window). Each ends with its code within a few seconds, and the window goes.
-enum class Phase { kSetup, kShow, kEndScreen, kErrorReport };
+// window). Each ends with its code within a few seconds, and the window goes. Once the program
+// has ended by itself, the window holds its last screen: a key, a click, a close or a signal
+// makes it go, and the exit code is the program's.
+enum class Phase { kSetup, kShow, kEndScreen, kErrorReport, kEnded };
 
 struct Ending {
   const char* name;
   Phase phase;
-  enum class How { kClose, kCtrlC, kSignal } how;
+  enum class How { kClose, kCtrlC, kSignal, kKey, kClick } how;
   int signal;
   int exit_code;
-  double within;  // seconds from the ending to the exit
+  double within;             // seconds from the ending to the exit
+  bool exit_at_end = false;  // --exit-at-end: the window goes as the program ends
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) {
   *out << ending.name;
 }
 
-class WindowEndingCase : public WindowTest, public ::testing::WithParamInterface<Ending> {};
+class WindowEndingCase : public WindowTest, public ::testing::WithParamInterface<Ending> {
+ protected:
+  // Whether the window's title becomes `title` within `seconds`.
+  bool WaitForTitle(const std::string& window, const std::string& title, double seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      const auto name = Run({"xdotool", "getwindowname", window});
+      if (name.out == title + "\n") return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+};
 
 TEST_P(WindowEndingCase, EndsWithItsCodeAndTheWindowGoes) {
   const Ending& c = GetParam();
@@ -182,6 +197,7 @@ TEST_P(WindowEndingCase, EndsWithItsCodeAndTheWindowGoes) {
     std::filesystem::copy_file(VORN_LOADER, argv[0]);
     launch.cwd = bare;
   }
+  if (c.exit_at_end) argv.push_back("--exit-at-end");
   const auto loader = StartLoader(folder, argv, launch);
   const std::string window = WaitForWindow(*loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader->Err();
@@ -189,9 +205,15 @@ TEST_P(WindowEndingCase, EndsWithItsCodeAndTheWindowGoes) {
     Type(kSetupKeyNames);
     std::this_thread::sleep_for(2s);
   }
-  if (c.phase == Phase::kEndScreen) {
+  if (c.phase == Phase::kEndScreen || c.phase == Phase::kEnded) {
     Type({"space"});
     std::this_thread::sleep_for(3s);
+  }
+  if (c.phase == Phase::kEnded || (c.phase == Phase::kErrorReport && !c.exit_at_end)) {
+    // The program has ended; the window says so, and holds its last screen.
+    ASSERT_TRUE(WaitForTitle(window, "VORN \u2014 ended, any key closes", 20))
+        << "the window does not hold the end; stderr: " << loader->Err();
+    std::this_thread::sleep_for(1s);
   }
   ASSERT_TRUE(loader->Running()) << "ended before the phase; stderr: " << loader->Err();
   Screenshot("root", folder + "/before.png");
@@ -204,6 +226,12 @@ TEST_P(WindowEndingCase, EndsWithItsCodeAndTheWindowGoes) {
       break;
     case Ending::How::kSignal:
       loader->Signal(c.signal);
+      break;
+    case Ending::How::kKey:
+      Type({"a"});
+      break;
+    case Ending::How::kClick:
+      Run({"xdotool", "mousemove", "--window", window, "100", "100", "click", "1"});
       break;
   }
   const std::optional<int> code = loader->Wait(c.within);
@@ -224,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"sighupAtSetup", Phase::kSetup, How::kSignal, SIGHUP, 129, 5},
         Ending{"closeDuringShow", Phase::kShow, How::kClose, 0, 255, 5},
         // Ctrl-Break during the show: the glyph ends, the picture fades, and the end screen's
-        // first write ends the program.
+        // first write ends the program; the window goes at once, as a break asks.
         Ending{"ctrlCDuringShow", Phase::kShow, How::kCtrlC, 0, 255, 5},
         Ending{"sigintDuringShow", Phase::kShow, How::kSignal, SIGINT, 255, 5},
         Ending{"sigtermDuringShow", Phase::kShow, How::kSignal, SIGTERM, 143, 5},
@@ -234,8 +262,19 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"sigintAtTheEndScreen", Phase::kEndScreen, How::kSignal, SIGINT, 255, 20},
         Ending{"sigtermAtTheEndScreen", Phase::kEndScreen, How::kSignal, SIGTERM, 143, 2},
         Ending{"closeAtTheEndScreen", Phase::kEndScreen, How::kClose, 0, 255, 2},
+        // The report stands until the window goes; the exit code is the error's.
         Ending{"closeAtAnErrorReport", Phase::kErrorReport, How::kClose, 0, 2, 2},
-        Ending{"sigtermAtAnErrorReport", Phase::kErrorReport, How::kSignal, SIGTERM, 143, 2}),
+        Ending{"sigtermAtAnErrorReport", Phase::kErrorReport, How::kSignal, SIGTERM, 2, 2},
+        // With --exit-at-end the report waits for a key as the program's own wait, which a
+        // signal ends as any other.
+        Ending{"sigtermAtAnErrorReportExitingAtEnd", Phase::kErrorReport, How::kSignal, SIGTERM,
+               143, 2, true},
+        // The end screen held after the program's end: any way of closing gives the program's 0.
+        Ending{"keyAtTheHeldEnd", Phase::kEnded, How::kKey, 0, 0, 2},
+        Ending{"clickAtTheHeldEnd", Phase::kEnded, How::kClick, 0, 0, 2},
+        Ending{"closeAtTheHeldEnd", Phase::kEnded, How::kClose, 0, 0, 2},
+        Ending{"ctrlCAtTheHeldEnd", Phase::kEnded, How::kCtrlC, 0, 0, 2},
+        Ending{"sigtermAtTheHeldEnd", Phase::kEnded, How::kSignal, SIGTERM, 0, 2}),
     [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
 
 // The threads of a process, and the graphics libraries it has mapped.
@@ -267,8 +306,8 @@ std::vector<std::string> GraphicsLibraries(pid_t pid) {
 // which music driver plays.
 TEST_F(Window, DrawsWithoutAGraphicsLibraryOnFewThreads) {
   const std::string folder = OutputFolder("footprint");
-  const auto loader =
-      StartLoader(folder, {VORN_LOADER, "--verbose"}, FromBinDir({"SDL_AUDIODRIVER=dummy"}));
+  const auto loader = StartLoader(folder, {VORN_LOADER, "--verbose", "--exit-at-end"},
+                                  FromBinDir({"SDL_AUDIODRIVER=dummy"}));
   ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
   Type(kSetupKeyNames);
   std::this_thread::sleep_for(3s);
@@ -297,7 +336,8 @@ TEST_F(Window, ADriverOfThePeriodPlays) {
   const std::string folder = OutputFolder("period_driver");
   const std::string trace = folder + "/trace.jsonl";
   const auto loader = StartLoader(
-      folder, {VORN_LOADER, "--verbose", "--data-dir", SB_DIRECT_DATA, "--trace", trace},
+      folder,
+      {VORN_LOADER, "--verbose", "--exit-at-end", "--data-dir", SB_DIRECT_DATA, "--trace", trace},
       FromBinDir({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}));
   ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
   Type(kSetupKeyNames);
@@ -329,8 +369,9 @@ TEST_F(Window, FrameLogShowsEveryRetraceOnceInOrder) {
   const std::string folder = OutputFolder("frame_log");
   const std::string log = folder + "/frames.log";
   const std::string trace = folder + "/trace.jsonl";
-  const auto loader = StartLoader(folder, {VORN_LOADER, "--frame-log", log, "--trace", trace},
-                                  FromBinDir({"SDL_AUDIODRIVER=dummy"}));
+  const auto loader =
+      StartLoader(folder, {VORN_LOADER, "--exit-at-end", "--frame-log", log, "--trace", trace},
+                  FromBinDir({"SDL_AUDIODRIVER=dummy"}));
   ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
   Type(kSetupKeyNames);
   // A few seconds of the show: the trace holds the levels read at 300 retraces (four a retrace).
