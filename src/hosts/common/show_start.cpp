@@ -57,4 +57,8 @@ int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
   return FirstOutputFailure() != nullptr ? kOutputFailedExitCode : code;
 }
 
+bool EndedByItself(int exit_code) {
+  return platform::LastEndReason() == platform::EndReason::kExit && exit_code != 255;
+}
+
 }  // namespace hosts

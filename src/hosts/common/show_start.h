@@ -31,4 +31,10 @@ struct ShowOutput {
 int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
             const std::vector<ShowOutput>& outputs, const std::function<int()>& run);
 
+// Whether the program, ending now with `exit_code`, ended by itself: at its end or with a
+// run-time error's report, not by a break (255), a signal or the host's own ending. Its last
+// screen then stays, as a PC's screen stays after a program: the window holds it until a key,
+// the terminal prints it into its normal screen.
+bool EndedByItself(int exit_code);
+
 }  // namespace hosts

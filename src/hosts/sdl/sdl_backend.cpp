@@ -5,12 +5,12 @@
 #include "platform/backend.h"
 
 #include "hosts/common/real_clock.h"
+#include "hosts/common/show_start.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_events.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl_audio/sdl_audio.h"
 #include "platform/keyboard.h"
-#include "platform/runtime.h"
 
 namespace platform::backend {
 namespace {
@@ -75,8 +75,7 @@ void ProgramEnding(int exit_code) {
   // The program ran to its end, or stopped with a run-time error's report: its last screen
   // stands in the window, its palette as it left it, until a key, a click or a close (a break
   // and the window's own endings end at once). The exit code is the program's.
-  const bool own_end = LastEndReason() == EndReason::kExit && exit_code != 255;
-  if (own_end && hosts::sdl::HoldsLastScreen()) HoldLastScreen();
+  if (hosts::EndedByItself(exit_code) && hosts::sdl::HoldsLastScreen()) HoldLastScreen();
   hosts::sdl::CloseWindow();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "hosts/common/real_clock.h"
+#include "hosts/common/show_start.h"
 #include "hosts/sdl_audio/sdl_audio.h"
 #include "hosts/term/term_session.h"
 #include "platform/keyboard.h"
@@ -34,8 +35,8 @@ void KeyRequested() {}
 
 void KeyRead(std::uint8_t) {}
 
-void ProgramEnding(int) {
-  hosts::term::EndSession();
+void ProgramEnding(int exit_code) {
+  hosts::term::EndSession(hosts::EndedByItself(exit_code));
 }
 
 void ShowRuntimeError() {

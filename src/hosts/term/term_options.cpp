@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kMore =
     "Keys: the digits in the setup menus, any key ends the show, Ctrl+C stops the program at\n"
-    "once (exit code 255).\n"
+    "once (exit code 255). When the program ends by itself, its last screen stays in the\n"
+    "terminal's normal screen.\n"
     "\n"
     "Colours are 24-bit where COLORTERM says truecolor or 24bit, or terminfo has RGB or Tc;\n"
     "otherwise the nearest of 256 or 16. The data files (VORN2_1.dat, VORN2_2.dat) are looked\n"

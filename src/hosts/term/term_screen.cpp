@@ -304,6 +304,20 @@ void EncodeChanges(std::string& out) {
   EncodeCursor(out, out.size() != start);
 }
 
+void EncodeLine(const std::vector<Cell>& cells, std::string& out) {
+  const Pen foreground = screen.pen_foreground;
+  const Pen background = screen.pen_background;
+  screen.pen_foreground = screen.pen_background = kNoPen;
+  for (const Cell& cell : cells) {
+    const SentCell sent = AsSent(cell);
+    SetPen(sent, out);
+    platform::AppendUtf8(out, sent.character);
+  }
+  out += "\x1b[0m";
+  screen.pen_foreground = foreground;
+  screen.pen_background = background;
+}
+
 std::uint8_t Nearest256(std::uint32_t rgb) {
   int best = 16;
   int best_distance = Distance(rgb, Palette256(16));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hosts::term {
 
@@ -45,6 +46,11 @@ void WantCursor(const CursorState& cursor);
 // Appends to `out` what brings the terminal to the wanted cells and cursor, and takes them as
 // shown. Nothing is appended when nothing differs.
 void EncodeChanges(std::string& out);
+
+// Appends one line of cells as the terminal's normal screen takes them where the cursor stands,
+// each in its colours (in the screen's colour mode), then the pen reset: no position, no
+// clearing. Nothing of the screen's own state changes.
+void EncodeLine(const std::vector<Cell>& cells, std::string& out);
 
 // The colour index sent for `rgb`: the nearest of the 240 colours 16..255 of a 256-colour
 // terminal, or of the 16 standard ones.

@@ -238,6 +238,44 @@ void ReadKeys(Ticks now) {
   for (const TermKey& key : host.keys) platform::EnterKey(EntryFor(key));
 }
 
+// The program's last text screen as the terminal's normal screen keeps it: its rows down to the
+// last that holds anything (or the one above the cursor, where the shell goes on), each without
+// its trailing blanks, in the colours the program left them; nothing in the graphics mode.
+std::string LastTextScreen() {
+  if (platform::VideoMode() == platform::kGraphicsMode) return "";
+  const std::array<std::uint32_t, 16> colours = platform::TextColours();
+  platform::TextLooks looks;
+  platform::LookAtText(platform::TextPhase{true, false}, looks);
+  std::vector<std::vector<Cell>> rows(platform::kTextRows);
+  int last = platform::CursorRow() - 1;
+  for (int row = 0; row < platform::kTextRows; ++row) {
+    std::vector<Cell>& cells = rows[static_cast<std::size_t>(row)];
+    for (int column = 0; column < platform::kTextColumns; ++column) {
+      const platform::CellLook& look =
+          looks[static_cast<std::size_t>(row * platform::kTextColumns + column)];
+      Cell cell;
+      cell.character = look.hidden ? U' ' : platform::Cp437ToUnicode(look.character);
+      cell.foreground = colours[look.foreground];
+      cell.background = colours[look.background];
+      cells.push_back(cell);
+    }
+    // A blank on the screen's black at the end of a line is no part of it.
+    while (!cells.empty() &&
+           (cells.back().character == U' ' || cells.back().character == 0 ||
+            cells.back().character == U'\u00A0') &&
+           cells.back().background == colours[0]) {
+      cells.pop_back();
+    }
+    if (!cells.empty()) last = std::max(last, row);
+  }
+  std::string out;
+  for (int row = 0; row <= last; ++row) {
+    EncodeLine(rows[static_cast<std::size_t>(row)], out);
+    out += "\r\n";
+  }
+  return out;
+}
+
 void WriteCosts() {
   std::FILE* file = host.stats;
   if (file == nullptr) return;
@@ -314,10 +352,10 @@ void SleepTo(Ticks now, Ticks t) {
   ::ppoll(&ready, 1, &timeout, nullptr);
 }
 
-void EndSession() {
+void EndSession(bool keep_last_screen) {
   ClosePicture();
   CloseSixelPicture();
-  ReleaseTerminal();
+  ReleaseTerminal(keep_last_screen && !host.gone ? LastTextScreen() : std::string());
   WriteCosts();
 }
 

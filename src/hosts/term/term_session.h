@@ -33,7 +33,9 @@ void Pump(platform::Ticks now);
 // Sleeps until t, or until a key or a signal comes.
 void SleepTo(platform::Ticks now, platform::Ticks t);
 
-// Gives the terminal back as it was, and writes what the run cost (at the program's end).
-void EndSession();
+// Gives the terminal back as it was, and writes what the run cost (at the program's end). With
+// `keep_last_screen` (the program ended by itself), its last text screen is printed into the
+// terminal's normal screen, in its colours, where it stays.
+void EndSession(bool keep_last_screen);
 
 }  // namespace hosts::term

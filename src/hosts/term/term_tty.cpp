@@ -52,11 +52,14 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-void GiveBack() {
+void GiveBack(std::string_view last_screen = {}) {
   if (terminal.taken) {
     terminal.taken = false;
     WriteAll(terminal.fd, kLeave, sizeof kLeave - 1);
+    WriteAll(terminal.fd, last_screen.data(), last_screen.size());
     ::tcsetattr(terminal.fd, TCSANOW, &terminal.saved);
+  } else {
+    last_screen = {};
   }
   for (int i = 0; i < kHeld; ++i) {
     if (terminal.saved_fd[i] < 0) continue;
@@ -64,7 +67,13 @@ void GiveBack() {
     ::dup2(terminal.saved_fd[i], target);
     ::close(terminal.saved_fd[i]);
     terminal.saved_fd[i] = -1;
-    // What the program wrote meanwhile, now where it belongs.
+    // What the program wrote meanwhile, now where it belongs (its standard output is on its
+    // last screen, when that was written).
+    if (i == 0 && !last_screen.empty()) {
+      ::close(terminal.kept_fd[i]);
+      terminal.kept_fd[i] = -1;
+      continue;
+    }
     char buffer[4096];
     ::lseek(terminal.kept_fd[i], 0, SEEK_SET);
     for (;;) {
@@ -162,10 +171,10 @@ bool TakeTerminal(std::string& reason) {
   return true;
 }
 
-void ReleaseTerminal() {
+void ReleaseTerminal(std::string_view last_screen) {
   std::fflush(stdout);
   std::fflush(stderr);
-  GiveBack();
+  GiveBack(last_screen);
 }
 
 int TerminalFd() {

@@ -22,8 +22,11 @@ struct TerminalSize {
 // Opens the controlling terminal and takes it over. False, with the reason, when there is none.
 bool TakeTerminal(std::string& reason);
 // Gives the terminal back as it was and shows what was kept of the program's output. Safe to
-// call more than once; a crash signal's handler does the same.
-void ReleaseTerminal();
+// call more than once; a crash signal's handler does the same. With `last_screen` (the
+// program's last text screen, as the terminal's normal screen takes it), that is written into
+// the normal screen first, where it stays as a PC's screen stays after a program, and it stands
+// for what the program wrote to standard output, which its screen holds: that is not repeated.
+void ReleaseTerminal(std::string_view last_screen = {});
 
 int TerminalFd();
 TerminalSize ReadTerminalSize();

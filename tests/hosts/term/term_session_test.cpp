@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -81,6 +82,17 @@ struct TermRun {
   int ExitCode() const { return std::stoi(ReadFile(folder + "/rc")); }
   int Pid() const { return std::stoi(ReadFile(folder + "/pid")); }
 };
+
+// Text as lines without their trailing blanks.
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 // What the shell's terminal looks like once the program is gone: the settings it had, and the
 // screen as it was, with the marks of the shell and nothing of the program.
@@ -266,14 +278,31 @@ TEST(TermSession, TheDialogueTheShowAndTheEndScreenAreTheHeadlessOnes) {
   ASSERT_TRUE(run.Ended(20));
   EXPECT_EQ(run.ExitCode(), 0);
   ExpectTerminalAsItWas(run);
-  // What the program wrote to standard error while it held the terminal, once it is back: the
-  // one line that says the show ran silent.
-  std::string screen = run.pane->Text();
-  std::erase(screen, '\n');
-  EXPECT_NE(screen.find("MARK-BEFOREvorn-term: no audio device (Audio target 'nonesuch' not "
-                        "available); the show runs silentMARK-AFTER"),
-            std::string::npos)
-      << screen;
+  // The end screen stays, as a PC leaves it: printed into the terminal's normal screen once the
+  // program has given it back, where the scrollback keeps it (capture-pane -S -), in its last
+  // colours: the credit box grey, the sites white. Then what the program wrote to standard
+  // error while it held the terminal: the one line that says the show ran silent.
+  const std::vector<std::string> kept = Split(run.pane->History());
+  const auto mark = std::find(kept.begin(), kept.end(), "MARK-BEFORE");
+  ASSERT_NE(mark, kept.end()) << run.pane->History();
+  const std::size_t at = static_cast<std::size_t>(mark - kept.begin()) + 1;
+  ASSERT_GE(kept.size(), at + 14) << run.pane->History();
+  for (std::size_t row = 0; row < 12; ++row) {
+    EXPECT_EQ(kept[at + row], final_screen[row]) << "row " << row;
+  }
+  EXPECT_EQ(kept[at + 12],
+            "vorn-term: no audio device (Audio target 'nonesuch' not available); the show runs "
+            "silent");
+  EXPECT_EQ(kept[at + 13], "MARK-AFTER");
+  const auto styled = ParseStyled(run.pane->StyledHistory());
+  ASSERT_GE(styled.size(), at + 12);
+  for (std::size_t row = 0; row < 12; ++row) {
+    for (const StyledCell& cell : styled[at + row]) {
+      if (cell.character == U' ') continue;
+      EXPECT_EQ(cell.foreground, row < 3 ? ShownRgb(61, 61, 61) : ShownRgb(63, 63, 63))
+          << std::hex << "row " << std::dec << row;
+    }
+  }
 }
 
 // A break (Ctrl+C) and SIGTERM end the program with the terminal as it was.

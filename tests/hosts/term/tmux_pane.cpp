@@ -36,6 +36,14 @@ std::string TmuxPane::Styled() const {
   return RunProcess(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "0"})).out;
 }
 
+std::string TmuxPane::History() const {
+  return RunProcess(Tmux({"capture-pane", "-p", "-J", "-S", "-", "-t", "0"})).out;
+}
+
+std::string TmuxPane::StyledHistory() const {
+  return RunProcess(Tmux({"capture-pane", "-p", "-e", "-N", "-S", "-", "-t", "0"})).out;
+}
+
 void TmuxPane::Keys(const std::vector<std::string>& keys) const {
   std::vector<std::string> args = {"send-keys", "-t", "0"};
   args.insert(args.end(), keys.begin(), keys.end());

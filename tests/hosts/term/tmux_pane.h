@@ -25,6 +25,10 @@ class TmuxPane {
   std::string Text() const;
   // The screen with its colours as escape sequences (capture-pane -p -e -N).
   std::string Styled() const;
+  // The whole history that scrolled away above the screen and the screen, as text (lines that
+  // wrapped joined, their trailing blanks kept) and with its colours (capture-pane -S -).
+  std::string History() const;
+  std::string StyledHistory() const;
   // send-keys: each a key name of tmux ("1", "Space", "C-c") or a character.
   void Keys(const std::vector<std::string>& keys) const;
   // Whether `done` became true within `seconds` (asked every 50 ms).
