@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include "platform/runtime.h"
 
 namespace platform {
 namespace {
@@ -24,6 +27,17 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
   if (path.back() != '/') path += '/';
   path += name;
   return path;
+}
+
+// The path `name` finds in `folder` (FindInFolder), or the name there as it is when it finds
+// nothing.
+std::string PathIn(const std::string& folder, std::string_view name) {
+  const std::string entry = FindInFolder(folder, name);
+  return JoinPath(folder, entry.empty() ? name : std::string_view(entry));
+}
+
+char FoldedCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Opens a path for reading; a folder is refused the way DOS refuses it, and so is anything else
@@ -123,11 +137,46 @@ const std::vector<std::string>& DataDirectories() {
 
 std::string ResolveDataFile(std::string_view name) {
   for (const std::string& folder : data_directories) {
-    const std::string path = JoinPath(folder, name);
+    const std::string entry = FindInFolder(folder, name);
     std::error_code error;
-    if (std::filesystem::exists(path, error)) return path;
+    if (!entry.empty() && std::filesystem::exists(JoinPath(folder, entry), error)) {
+      return JoinPath(folder, entry);
+    }
   }
-  return JoinPath(data_directories.front(), name);
+  return PathIn(data_directories.front(), name);
+}
+
+bool SameDosName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return FoldedCase(x) == FoldedCase(y); });
+}
+
+std::string FindInFolder(const std::string& folder, std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return "";
+  std::error_code error;
+  const std::string exact = JoinPath(folder, name);
+  if (std::filesystem::exists(std::filesystem::symlink_status(exact, error))) {
+    return std::string(name);
+  }
+  std::vector<std::string> matches;
+  const std::filesystem::path where = folder.empty() ? "." : folder;
+  for (auto it = std::filesystem::directory_iterator(where, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::string entry = it->path().filename().string();
+    if (SameDosName(entry, name)) matches.push_back(std::move(entry));
+  }
+  if (matches.empty()) return "";
+  std::sort(matches.begin(), matches.end());
+  if (matches.size() > 1) {
+    std::string line = std::string(name) + ": " + std::to_string(matches.size()) +
+                       " names in its folder match it but for case (";
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      if (i > 0) line += ", ";
+      line += matches[i];
+    }
+    SayVerbose(line + "); the first in byte order, " + matches.front() + ", is taken");
+  }
+  return matches.front();
 }
 
 std::string ExecutableDirectory() {
@@ -141,7 +190,7 @@ std::FILE* OpenDataFileForReading(std::string_view name, std::uint16_t& code, st
   int first_error = 0;
   std::string first_path;
   for (const std::string& folder : data_directories) {
-    path = JoinPath(folder, name);
+    path = PathIn(folder, name);
     int error = 0;
     if (std::FILE* f = OpenForReading(path, error)) {
       code = 0;

@@ -33,10 +33,19 @@ const std::vector<std::string>& DataDirectories();
 // The path a data file name resolves to (the first folder holding it, else the first folder).
 std::string ResolveDataFile(std::string_view name);
 
+// Whether two file names are the same to DOS: equal but for the case of their ASCII letters.
+bool SameDosName(std::string_view a, std::string_view b);
+// The entry of `folder` that `name` finds, as a DOS machine looks names up, blind to case: the
+// name itself when the folder holds an entry of that name (whatever it is), else the first in
+// byte order of the entries that differ from it only in case (said for --verbose when there are
+// several); empty when there is none. A name with a folder in it is taken as it is.
+std::string FindInFolder(const std::string& folder, std::string_view name);
+
 // The folder of the running program's executable; empty when it cannot be told.
 std::string ExecutableDirectory();
 
-// Opens a data file for reading, in the first folder that holds it: a folder, or anything
+// Opens a data file for reading, in the first folder that holds it (FindInFolder: its name blind
+// to case, as for every file the program or a driver opens): a folder, or anything
 // else that is not a plain file, is refused with 5 (a pipe would block). Sets the DOS error
 // code (0 on success) and the path tried; the caller closes the file.
 std::FILE* OpenDataFileForReading(std::string_view name, std::uint16_t& code, std::string& path);

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -87,6 +90,66 @@ TEST_F(Files, FoldersAreSearchedInOrder) {
   // A folder in the first place that cannot be read answers at once.
   std::filesystem::create_directory(dir_ + "/a/song.dat");
   EXPECT_EQ(OpenDataFile("song.dat"), 5);
+}
+
+// Names are looked up as DOS looks them up, blind to case: the name itself first; else, of the
+// names that differ from it only in case, the first in byte order, said for --verbose; and a
+// folder earlier in the order wins over a later one that holds the name exactly.
+std::vector<std::string> said;
+void Note(std::string_view line) {
+  said.emplace_back(line);
+}
+
+TEST_F(Files, NamesAreFoundBlindToCaseAsDosFindsThem) {
+  for (const char* folder : {"/a", "/b", "/c"}) std::filesystem::create_directories(dir_ + folder);
+  vorn_test::WriteFile(dir_ + "/a/VORN2_1.DAT", {1});
+  vorn_test::WriteFile(dir_ + "/b/vorn2_1.dat", {2});
+  vorn_test::WriteFile(dir_ + "/b/song.dat", {3});
+  vorn_test::WriteFile(dir_ + "/b/Song.dat", {4});
+  vorn_test::WriteFile(dir_ + "/b/SONG.DAT", {5});
+  vorn_test::WriteFile(dir_ + "/c/d\xc3\xa9j\xc3\xa0.dat", {6});
+  said.clear();
+  SetVerboseSink(Note);
+  struct Case {
+    std::vector<std::string> folders;
+    const char* name;
+    std::string found;  // "" when nothing is
+    std::uint8_t byte;
+  };
+  const Case cases[] = {
+      {{"/a", "/b"}, "vorn2_1.dat", "/a/VORN2_1.DAT", 1},
+      {{"/b", "/a"}, "VORN2_1.dat", "/b/vorn2_1.dat", 2},
+      {{"/b"}, "song.dat", "/b/song.dat", 3},
+      {{"/b"}, "Song.dat", "/b/Song.dat", 4},
+      {{"/b"}, "sOnG.dAt", "/b/SONG.DAT", 5},
+      // Only ASCII letters fold: other bytes stand as they are.
+      {{"/c"}, "D\xc3\xa9J\xc3\xa0.DAT", "/c/d\xc3\xa9j\xc3\xa0.dat", 6},
+      {{"/c"}, "D\xc3\x89J\xc3\x80.DAT", "", 0},
+      {{"/a"}, "vorn2_1.dat/x", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> folders;
+    for (const std::string& f : c.folders) folders.push_back(dir_ + f);
+    SetDataDirectories(folders);
+    if (c.found.empty()) {
+      EXPECT_NE(OpenDataFile(c.name), 0);
+      continue;
+    }
+    EXPECT_EQ(ResolveDataFile(c.name), dir_ + c.found);
+    ASSERT_EQ(OpenDataFile(c.name), 0);
+    EXPECT_EQ(OpenedDataFile(), dir_ + c.found);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(ReadDataBlock(&byte, 1), 0);
+    EXPECT_EQ(byte, c.byte);
+    CloseDataFile();
+  }
+  SetVerboseSink(nullptr);
+  // Said once for each look that found several (the resolve, the open).
+  const std::string line =
+      "sOnG.dAt: 3 names in its folder match it but for case (SONG.DAT, Song.dat, song.dat); "
+      "the first in byte order, SONG.DAT, is taken";
+  EXPECT_EQ(said, (std::vector<std::string>{line, line}));
 }
 
 TEST(RuntimeError, ReportHasThreeDigitsAndThePlace) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +182,24 @@ const Refusal kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, EmulatedRefuses, ::testing::ValuesIn(kRefusals),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Files copied from a DOS disk come with their names in capitals, or in small letters: the
+// program finds its driver file and the driver, through the emulated PC's DOS, its song, as a
+// DOS machine finds them, blind to case.
+TEST(EmulatedFiles, AreFoundBlindToCase) {
+  const std::string folder = vorn_test::FreshDirectory("emulated-files-case");
+  std::filesystem::copy_file(std::string(VORN_SPEAKER_SQUARE_DATA) + "/VORN2_2.dat",
+                             folder + "/vorn2_2.DAT");
+  std::filesystem::copy_file(std::string(VORN_SPEAKER_SQUARE_DATA) + "/VORN2_1.dat",
+                             folder + "/VORN2_1.DAT");
+  const std::string data_dir = folder;
+  const PlayCase play{"", data_dir.c_str(), TestDriver::kSpeakerSquare, 4, 60, 0, 0x220,
+                      {Side::kMix}};
+  const EmulatedRun run = RunEmulated("emulated-files-case-run", play, 1);
+  EXPECT_EQ(run.show.process.exit_code, 0) << run.show.process.err;
+  EXPECT_EQ(run.show.song_error, 0L);
+  EXPECT_TRUE(run.show.sound_heard);
+}
 
 }  // namespace
 }  // namespace pc_test
