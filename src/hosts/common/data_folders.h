@@ -10,6 +10,9 @@
 
 namespace hosts {
 
+// The data files the program reads from its data folders: the music driver and the song.
+inline constexpr const char* kDataFileNames[] = {"VORN2_2.dat", "VORN2_1.dat"};
+
 // The environment variable that names a data folder, as --data-dir does.
 inline constexpr const char* kDataDirVariable = "VORN_DATA_DIR";
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/output_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "hosts/common/command_line.h"
+#include "hosts/common/data_folders.h"
 #include "hosts/common/echo.h"
+#include "platform/files.h"
 
 namespace hosts {
 namespace {
@@ -73,6 +76,60 @@ bool SameFolder(const std::string& a, const Entry& entry) {
          st.st_ino == entry.folder;
 }
 
+// A file's identity: its device and its number there.
+struct Identity {
+  dev_t device = 0;
+  ino_t number = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+// The data files the program would read from its folders, as the files they are, and the
+// folders themselves.
+struct DataFiles {
+  std::vector<Identity> files;  // every name in a data folder that is a data file's, blind to case
+  std::vector<Identity> folders;  // the data folders that can be looked at
+};
+
+DataFiles DataFilesIn(const std::vector<std::string>& data_folders) {
+  DataFiles data;
+  for (const std::string& folder : data_folders) {
+    struct stat st {};
+    const std::string where = folder.empty() ? "." : folder;
+    if (::stat(where.c_str(), &st) != 0) continue;
+    data.folders.push_back({st.st_dev, st.st_ino});
+    DIR* listing = ::opendir(where.c_str());
+    if (listing == nullptr) continue;
+    while (const dirent* entry = ::readdir(listing)) {
+      for (const char* name : kDataFileNames) {
+        struct stat file {};
+        if (platform::SameDosName(entry->d_name, name) &&
+            ::stat((where + "/" + entry->d_name).c_str(), &file) == 0) {
+          data.files.push_back({file.st_dev, file.st_ino});
+        }
+      }
+    }
+    ::closedir(listing);
+  }
+  return data;
+}
+
+// Whether writing `path` (its entry `entry`) would replace or shadow a data file: it is one
+// (however it is reached), or it is a data file's name, blind to case, in a data folder.
+bool IsDataFile(const std::string& path, const Entry& entry, const DataFiles& data) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 &&
+      std::find(data.files.begin(), data.files.end(), Identity{st.st_dev, st.st_ino}) !=
+          data.files.end()) {
+    return true;
+  }
+  if (!entry.known) return false;
+  const bool named =
+      std::any_of(std::begin(kDataFileNames), std::end(kDataFileNames),
+                  [&entry](const char* n) { return platform::SameDosName(entry.name, n); });
+  return named && std::find(data.folders.begin(), data.folders.end(),
+                            Identity{entry.device, entry.folder}) != data.folders.end();
+}
+
 // Why a path cannot take an output, judged by what is there now; "" when it can.
 std::string Unsafe(const std::string& path) {
   struct stat st {};
@@ -86,7 +143,9 @@ std::string Unsafe(const std::string& path) {
 
 }  // namespace
 
-std::string RefuseOutputs(const std::vector<NamedOutput>& outputs, const std::string& out_dir) {
+std::string RefuseOutputs(const std::vector<NamedOutput>& outputs, const std::string& out_dir,
+                          const std::vector<std::string>& data_folders) {
+  const DataFiles data = DataFilesIn(data_folders);
   std::vector<Entry> entries;
   for (const NamedOutput& output : outputs) {
     const std::string quoted = output.option + ": '" + EchoPath(output.path) + "' ";
@@ -96,6 +155,9 @@ std::string RefuseOutputs(const std::vector<NamedOutput>& outputs, const std::st
       continue;
     }
     const Entry entry = EntryOf(output.path);
+    if (IsDataFile(output.path, entry, data)) {
+      return quoted + "is one of the data files the program reads";
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i] == entry) {
         return quoted + "names the same file as " + outputs[i].option;

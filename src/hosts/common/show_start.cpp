@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "hosts/common/command_line.h"
 #include "hosts/common/data_folders.h"
@@ -32,7 +33,10 @@ int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
   }
   // Every output is checked before any is made; none is truncated or replaced before the run
   // completes it.
-  if (const std::string why = RefuseOutputs(named, ""); !why.empty()) return Refuse(why);
+  std::vector<std::string> data_folders = DataFolders(choices.data_dir, InstalledIn::kGames);
+  if (const std::string why = RefuseOutputs(named, "", data_folders); !why.empty()) {
+    return Refuse(why);
+  }
   for (const ShowOutput& output : all) {
     if (output.path.empty() || OpenOutput(output.path, output.file)) continue;
     const int error = errno;
@@ -41,7 +45,7 @@ int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
                   "': " + std::strerror(error));
   }
   if (trace.stream != nullptr) platform::TraceInto(trace.stream);
-  platform::PowerOn(DataFolders(choices.data_dir, InstalledIn::kGames));
+  platform::PowerOn(std::move(data_folders));
   const int code = run();
   platform::CloseTrace();
   for (const ShowOutput& output : all) {

@@ -42,7 +42,13 @@ int RunCapture(CaptureCommand command, void (*program)()) {
         {"--video", video_path}}) {
     if (!path.empty()) outputs.push_back({option, path});
   }
-  if (const std::string why = RefuseOutputs(outputs, options.out_dir); !why.empty()) {
+  // The run's current folder is --dir, and only there are the data files looked for then;
+  // without it, the run is the same wherever it is started from: the folders that come with
+  // the executable, or the one VORN_DATA_DIR names.
+  std::vector<std::string> data_folders =
+      !command.dir.empty() ? std::vector<std::string>{command.dir}
+                           : DataFolders("", InstalledIn::kBin, /*current_folder=*/false);
+  if (const std::string why = RefuseOutputs(outputs, options.out_dir, data_folders); !why.empty()) {
     return Refuse(why);
   }
   // From here a signal ends the run at its first wait, with the outputs completed or removed.
@@ -69,12 +75,7 @@ int RunCapture(CaptureCommand command, void (*program)()) {
     }
   }
 
-  // The run's current folder is --dir, and only there are the data files looked for then;
-  // without it, the run is the same wherever it is started from: the folders that come with
-  // the executable, or the one VORN_DATA_DIR names.
-  platform::PowerOn(!command.dir.empty()
-                        ? std::vector<std::string>{command.dir}
-                        : DataFolders("", InstalledIn::kBin, /*current_folder=*/false));
+  platform::PowerOn(std::move(data_folders));
   platform::SetMemoryBudget(command.memory);
   Configure(options);
   return RunExitCode(platform::RunProgram(program));
