@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <iterator>
 #include <sstream>
 
@@ -108,6 +109,16 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+namespace {
+
+// ".NAME-PID-RANDOM.EXT": the name, the writer's process id, 8 random letters, the extension.
+const std::regex& TemporaryName() {
+  static const std::regex name(R"(\.(.*)-([0-9]+)-[A-Za-z0-9]{8}(\.[^.]*)?)");
+  return name;
+}
+
+}  // namespace
+
 std::string OutputBeingWritten(const std::string& path) {
   const std::filesystem::path p(path);
   const std::string stem = p.stem().string();
@@ -115,10 +126,8 @@ std::string OutputBeingWritten(const std::string& path) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), error)) {
     const std::string name = entry.path().filename().string();
-    // "." + stem + "-" + 8 random letters + extension
-    if (name.size() == 1 + stem.size() + 9 + extension.size() && name[0] == '.' &&
-        name.compare(1, stem.size(), stem) == 0 && name[1 + stem.size()] == '-' &&
-        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+    std::smatch m;
+    if (std::regex_match(name, m, TemporaryName()) && m[1] == stem && m[3] == extension) {
       return entry.path().string();
     }
   }
@@ -130,11 +139,7 @@ std::vector<std::string> TemporariesIn(const std::string& folder) {
   std::error_code error;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    const std::size_t dash = name.rfind('-');
-    if (name.size() > 1 && name[0] == '.' && dash != std::string::npos &&
-        name.size() - dash - 1 >= 8) {
-      found.push_back(entry.path().string());
-    }
+    if (std::regex_match(name, TemporaryName())) found.push_back(entry.path().string());
   }
   return found;
 }

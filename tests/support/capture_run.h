@@ -43,8 +43,8 @@ CaptureRun RunCapture(const std::string& name, const std::vector<std::string>& a
 
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
-// An output is written into a temporary beside it (".NAME-RANDOM.EXT") until complete: the one
-// being written for path now, or "" when there is none.
+// An output is written into a temporary beside it (".NAME-PID-RANDOM.EXT", PID the writer's
+// process id) until complete: the one being written for path now, or "" when there is none.
 std::string OutputBeingWritten(const std::string& path);
 // The temporaries left in a folder and its subfolders (none once a run has ended).
 std::vector<std::string> TemporariesIn(const std::string& folder);

@@ -30,26 +30,8 @@ bool CommitOutput(OutputFile& file);
 // Gives the file up: closed, and the temporary removed.
 void DiscardOutput(OutputFile& file);
 
-// A name for a new file beside `path` (its folder, a dot, its name, a random part, its
-// extension), for temporaries and write probes.
-std::string NameBeside(const std::string& path);
 // Whether path names /dev/null (through links too).
 bool IsDevNull(const std::string& path);
-
-// An output a command line names: its option and path.
-struct NamedOutput {
-  std::string option;
-  std::string path;
-};
-
-// Why the outputs are refused before anything is written, or "" when they are not: an output
-// that is a folder, a named pipe, a socket or a device other than /dev/null; one of the data
-// files the program reads from `data_folders` (the same file however spelt, through links or
-// "..", or a name the program would find there as one, blind to case); two outputs naming the
-// same file; a file named inside what `out_dir` (--out) writes itself (summary.json, screens/,
-// frames/).
-std::string RefuseOutputs(const std::vector<NamedOutput>& outputs, const std::string& out_dir,
-                          const std::vector<std::string>& data_folders);
 
 // What failed first, for the summary.
 struct OutputFailure {

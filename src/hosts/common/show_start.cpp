@@ -9,6 +9,7 @@
 #include "hosts/common/command_line.h"
 #include "hosts/common/data_folders.h"
 #include "hosts/common/echo.h"
+#include "hosts/common/output_checks.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
 

@@ -3,6 +3,7 @@
 // waits. Every frame that begins while it sleeps is shown (captured when asked for) and the sound
 // is rendered up to it; scripted keys arrive at their times.
 #include "hosts/headless/headless_backend.h"
+#include "hosts/headless/out_folder.h"
 
 #include <signal.h>
 
@@ -18,6 +19,7 @@
 #include "hosts/common/signals.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_backend.h"
+#include "hosts/headless/out_folder.h"
 #include "hosts/headless/video_frames.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/backend.h"
@@ -351,6 +353,7 @@ void ProgramEnding(int exit_code) {
   if (!state.options.out_dir.empty()) {
     WriteScreen(state.options.out_dir + "/screens/final");
     WriteSummary(exit_code);
+    ReleaseOutFolder(state.options.out_dir, state.frames_written, state.screens_written);
   }
   RemoveTemporaries();
 }

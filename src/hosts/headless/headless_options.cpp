@@ -13,8 +13,8 @@
 
 #include "hosts/common/command_line.h"
 #include "hosts/common/echo.h"
-#include "hosts/common/output_files.h"
 #include "hosts/common/show_options.h"
+#include "hosts/common/temporary_names.h"
 
 namespace hosts::headless {
 namespace {

@@ -13,12 +13,14 @@
 #include "hosts/common/command_line.h"
 #include "hosts/common/data_folders.h"
 #include "hosts/common/echo.h"
+#include "hosts/common/output_checks.h"
 #include "hosts/common/output_files.h"
 #include "hosts/common/program_inputs.h"
 #include "hosts/common/signals.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/headless/headless_options.h"
+#include "hosts/headless/out_folder.h"
 #include "hosts/headless/video_writer.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
@@ -33,6 +35,10 @@ int RunCapture(CaptureCommand command, void (*program)()) {
   const std::string& wav_path = command.wav_path;
   const std::string& trace_path = command.trace_path;
   const std::string& video_path = command.video_path;
+  // One run at a time in a folder: a second is refused before it writes anything.
+  if (!options.out_dir.empty()) {
+    if (const std::string why = TakeOutFolder(options.out_dir); !why.empty()) return Refuse(why);
+  }
   // Every output is checked before any is made; none is truncated or replaced before the run
   // completes it.
   std::vector<NamedOutput> outputs;
