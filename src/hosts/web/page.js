@@ -282,17 +282,23 @@ var vornPage = (function () {
   // ---- What the program calls ------------------------------------------------------------------
   var host = {
     clockMs: clockMs,
-    // A frame begins: its pixels (RGBA), or none (0) when it shows what the canvas holds.
-    present: function (heap, pointer, width, height, retrace) {
+    // A frame begins: its pixels (RGBA) and the runs of rows that changed in them ([first row,
+    // row count, ...]), or no pixels (0) when it shows what the canvas holds.
+    present: function (heap, pointer, width, height, retrace, runs) {
       if (pointer && (canvas.width !== width || canvas.height !== height)) {
         canvas.width = width;
         canvas.height = height;
         image = null;
+        runs = [0, height];
       }
       if (pointer) {
         if (!image) image = context2d.createImageData(width, height);
-        image.data.set(heap.subarray(pointer, pointer + width * height * 4));
-        context2d.putImageData(image, 0, 0);
+        for (var r = 0; r < runs.length; r += 2) {
+          var from = runs[r] * width * 4;
+          var to = from + runs[r + 1] * width * 4;
+          image.data.set(heap.subarray(pointer + from, pointer + to), from);
+          context2d.putImageData(image, 0, 0, 0, runs[r], width, runs[r + 1]);
+        }
       }
       state.retraces = retrace;
       state.framesShown++;

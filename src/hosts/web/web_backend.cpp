@@ -22,7 +22,8 @@
 extern "C" {
 // In web_host.js.
 double PageClockMs();
-void PagePresent(const std::uint32_t* pixels, int width, int height, double retrace);
+void PagePresent(const std::uint32_t* pixels, int width, int height, double retrace,
+                 const std::int32_t* runs, int run_count);
 int PageNextKey(int* fields, char* text, int text_size);
 void PageEnded(int code);
 }
@@ -32,31 +33,81 @@ namespace {
 
 using platform::Ticks;
 
+// Runs of changed rows handed to the page at most; runs closer than kJoinRows are one.
+constexpr std::size_t kMostRuns = 4;
+constexpr int kJoinRows = 8;
+
 struct Web {
   std::int64_t shown = 0;             // the frame on the canvas
   platform::DisplayImage image;       // the frame rendered last
   platform::DisplayImage drawn;       // the frame the canvas holds
   std::vector<std::uint32_t> pixels;  // RGBA bytes in memory order, as the canvas takes them
+  std::vector<std::int32_t> runs;     // first row and row count of each run that changed
 };
 
 Web web;
 
-// Puts frame `frame` on the canvas; a frame like the one it holds is not drawn again.
+// The runs of rows in which `now` differs from `before` (of the same size), into web.runs.
+void ChangedRows(const platform::DisplayImage& now, const platform::DisplayImage& before) {
+  web.runs.clear();
+  const auto width = static_cast<std::size_t>(now.width);
+  for (int y = 0; y < now.height; ++y) {
+    const std::size_t first = static_cast<std::size_t>(y) * width;
+    if (std::equal(now.pixels.begin() + static_cast<std::ptrdiff_t>(first),
+                   now.pixels.begin() + static_cast<std::ptrdiff_t>(first + width),
+                   before.pixels.begin() + static_cast<std::ptrdiff_t>(first))) {
+      continue;
+    }
+    const std::size_t n = web.runs.size();
+    if (n > 0 && y - (web.runs[n - 2] + web.runs[n - 1]) < kJoinRows) {
+      web.runs[n - 1] = y + 1 - web.runs[n - 2];
+    } else {
+      web.runs.insert(web.runs.end(), {y, 1});
+    }
+  }
+  // The nearest runs joined until few enough are left.
+  while (web.runs.size() > 2 * kMostRuns) {
+    std::size_t closest = 0;
+    for (std::size_t i = 2; i + 2 < web.runs.size(); i += 2) {
+      if (web.runs[i + 2] - (web.runs[i] + web.runs[i + 1]) <
+          web.runs[closest + 2] - (web.runs[closest] + web.runs[closest + 1])) {
+        closest = i;
+      }
+    }
+    web.runs[closest + 1] = web.runs[closest + 2] + web.runs[closest + 3] - web.runs[closest];
+    web.runs.erase(web.runs.begin() + static_cast<std::ptrdiff_t>(closest) + 2,
+                   web.runs.begin() + static_cast<std::ptrdiff_t>(closest) + 4);
+  }
+}
+
+// Puts frame `frame` on the canvas: only the rows that changed since the frame it holds, and
+// nothing when none did.
 void Present(std::int64_t frame) {
   platform::RenderDisplay(frame, web.image);
   const auto retrace = static_cast<double>(frame);
-  if (web.image.width == web.drawn.width && web.image.height == web.drawn.height &&
-      web.image.pixels == web.drawn.pixels) {
-    PagePresent(nullptr, web.drawn.width, web.drawn.height, retrace);
-    return;
+  const bool same_size = web.image.width == web.drawn.width && web.image.height == web.drawn.height;
+  if (same_size) {
+    ChangedRows(web.image, web.drawn);
+  } else {
+    web.runs.assign({0, web.image.height});
   }
   std::swap(web.image, web.drawn);
-  web.pixels.resize(web.drawn.pixels.size());
-  for (std::size_t i = 0; i < web.pixels.size(); ++i) {
-    const std::uint32_t rgb = web.drawn.pixels[i];
-    web.pixels[i] = 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
+  if (web.runs.empty()) {
+    PagePresent(nullptr, web.drawn.width, web.drawn.height, retrace, nullptr, 0);
+    return;
   }
-  PagePresent(web.pixels.data(), web.drawn.width, web.drawn.height, retrace);
+  web.pixels.resize(web.drawn.pixels.size());
+  const auto width = static_cast<std::size_t>(web.drawn.width);
+  for (std::size_t r = 0; r < web.runs.size(); r += 2) {
+    const std::size_t from = static_cast<std::size_t>(web.runs[r]) * width;
+    const std::size_t to = from + static_cast<std::size_t>(web.runs[r + 1]) * width;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::uint32_t rgb = web.drawn.pixels[i];
+      web.pixels[i] = 0xFF000000U | (rgb & 0xFFU) << 16 | (rgb & 0xFF00U) | (rgb >> 16 & 0xFFU);
+    }
+  }
+  PagePresent(web.pixels.data(), web.drawn.width, web.drawn.height, retrace, web.runs.data(),
+              static_cast<int>(web.runs.size() / 2));
 }
 
 // The frame that began last, once it has begun.

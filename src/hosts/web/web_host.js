@@ -9,8 +9,12 @@ mergeInto(LibraryManager.library, {
       return HEAPU8.slice(framebuffer, framebuffer + 64000);
     });
   },
-  PagePresent: function (pixels, width, height, retrace) {
-    Module['host'].present(HEAPU8, pixels, width, height, retrace);
+  // A frame: its RGBA pixels and the runs of rows that changed (first row, row count), or no
+  // pixels (0) when nothing changed.
+  PagePresent: function (pixels, width, height, retrace, runs, run_count) {
+    var rows = [];
+    for (var i = 0; i < 2 * run_count; i++) rows.push(HEAP32[(runs >> 2) + i]);
+    Module['host'].present(HEAPU8, pixels, width, height, retrace, rows);
   },
   // The next key pressed, if any: its fields in `fields` (scan, keypad, shift, ctrl, alt, num
   // lock, letter) and the character the layout types, as UTF-8, in `text`.
