@@ -14,14 +14,28 @@
 #   - vorn-capture: the speed of a headless run (the setup, then 60 s of the show) without
 #     outputs, with the sound and the trace written, with every frame written as a PNG, and
 #     with --video.
+#   - with a baseline build (a third argument, the build of an earlier commit), each figure below
+#     side by side with the baseline's, measured in turn in the same run:
+#     - vorn-capture's outputs (none; --wav and --trace; every frame as a PNG; --video), and
+#       --video beside a plain ffmpeg encode of the same frames (our share of the run);
+#     - the large-window table (bench/window_sizes.py: 960x720, 1920x1440 and 3840x2880 on the
+#       window's surface, on SDL_RENDER_DRIVER=software and on SDL's software renderer, during
+#       the scroller and during the fades);
+#   - the page's processor share in headless Chromium beside an idle page of the same size and
+#     the window at that size with its X server (bench/web_cpu.js; needs build-web/vorn.html,
+#     from ./web.sh, and the browser tests' drivers in build-web/node);
+#   - the meter's worst lag behind the sound, idle and under load (bench/driver-sync).
 # The machine's load average at the start is given with the date: the frame figures depend on
 # how promptly the system wakes the program.
-#   bench/run.sh [build-dir] [seconds]      (default: build, 20 seconds of the show)
+#   bench/run.sh [build-dir] [seconds] [baseline-build-dir]
+#                                    (default: build, 20 seconds of the show, no baseline)
 # Needs Xvfb, xdotool, python3 and GNU time; the --video row needs ffmpeg.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-20}
+baseline=
+[[ -n ${3:-} ]] && baseline=$(cd "$3" && pwd)
 loader=$build/bin/vorn-loader
 capture=$build/bin/vorn-capture
 for tool in Xvfb xdotool python3; do
@@ -151,19 +165,31 @@ print("| " + " | ".join(cells) + " |")
 ' "$here" "$work/show.log" "$began" "$seconds" "$label" "$cpu" "$rss" "$threads" "$libraries" "$first"
 }
 
-# vorn-capture's speed: the virtual seconds run for each second of the wall clock.
+# vorn-capture's speed: the virtual seconds run for each second of the wall clock. With a
+# baseline, each run of ours is followed by one of the baseline's, three times: the medians.
 capture_row() {
   local label=$1
   shift
-  rm -rf "$work/out"
-  mkdir -p "$work/out"
-  local began ended
-  began=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$work/time" "$capture" --keys "1 1 1 4" --max-seconds 60 "$@" \
-    >/dev/null 2>"$work/capture.err" || true
-  ended=$(date +%s%N)
-  awk -v ns=$((ended - began)) -v m="$(tail -1 "$work/time")" -v l="$label" \
-    'BEGIN { w = ns / 1e9; printf "| %s | %.3f | %.0fx | %.1f |\n", l, w, 60 / w, m / 1024 }'
+  local runs=1
+  [[ -n $baseline ]] && runs=3
+  local -a cells=()
+  local program
+  for program in "$capture" ${baseline:+"$baseline/bin/vorn-capture"}; do
+    : >"$work/walls"
+    for _ in $(seq $runs); do
+      rm -rf "$work/out"
+      mkdir -p "$work/out"
+      local began ended
+      began=$(date +%s%N)
+      /usr/bin/time -f "%M" -o "$work/time" "$program" --keys "1 1 1 4" --max-seconds 60 "$@" \
+        >/dev/null 2>"$work/capture.err" || true
+      ended=$(date +%s%N)
+      echo "$((ended - began)) $(tail -1 "$work/time")" >>"$work/walls"
+    done
+    cells+=("$(sort -n "$work/walls" | awk -v n=$runs 'NR == int((n + 1) / 2) {
+      w = $1 / 1e9; printf "%.3f | %.0fx | %.1f", w, 60 / w, $2 / 1024 }')")
+  done
+  echo "| $label | ${cells[0]} |${cells[1]:+ ${cells[1]} |}"
 }
 
 cpu_name=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
@@ -183,11 +209,86 @@ window_row "--renderer gpu" --renderer gpu
 echo
 echo "vorn-capture: the setup, then 60 s of the show (virtual time)."
 echo
-echo "| outputs | wall, s | speed (x real time) | peak RSS, MiB |"
-echo "|---|---|---|---|"
+if [[ -n $baseline ]]; then
+  echo "Each figure the median of three runs, ours and the baseline's ($baseline) in turn."
+  echo
+  echo "| outputs | wall, s | speed (x real time) | peak RSS, MiB | baseline: wall, s | speed | peak RSS, MiB |"
+  echo "|---|---|---|---|---|---|---|"
+else
+  echo "| outputs | wall, s | speed (x real time) | peak RSS, MiB |"
+  echo "|---|---|---|---|"
+fi
 capture_row "none"
 capture_row "--wav and --trace" --wav "$work/out/sound.wav" --trace "$work/out/trace.jsonl"
 capture_row "--out with every frame" --out "$work/out/run" --frames 0-4206
 if command -v ffmpeg >/dev/null; then
   capture_row "--video" --video "$work/out/show.mp4"
+fi
+
+# --video beside a plain ffmpeg encode of the same frames and sound: what the run costs beyond
+# the encoder's own work is ours (the show, the frames enlarged, the sound, the pipe).
+if command -v ffmpeg >/dev/null; then
+  "$capture" --keys "1 1 1 4" --max-seconds 60 --video "$work/out/show.mp4" >/dev/null 2>&1 || true
+  ffmpeg -v error -y -i "$work/out/show.mp4" -an -f rawvideo -pix_fmt yuv420p "$work/frames.yuv"
+  ffmpeg -v error -y -i "$work/out/show.mp4" -vn "$work/sound.wav"
+  IFS=, read -r vw vh vrate < <(ffprobe -v error -select_streams v:0 \
+    -show_entries stream=width,height,r_frame_rate -of csv=p=0 "$work/out/show.mp4")
+  for i in 1 2 3; do
+    /usr/bin/time -a -f "%e %U %S" -o "$work/ours" "$capture" --keys "1 1 1 4" --max-seconds 60 \
+      --video "$work/out/again.mp4" >/dev/null 2>&1 || true
+    /usr/bin/time -a -f "%e %U %S" -o "$work/plain" ffmpeg -v error -y -f rawvideo \
+      -pix_fmt yuv420p -s "${vw}x${vh}" -r "$vrate" -i "$work/frames.yuv" -i "$work/sound.wav" \
+      -c:v libx264 -preset ultrafast -crf 16 -threads 4 -c:a aac -aac_coder fast -b:a 192k \
+      "$work/out/plain.mp4"
+  done
+  echo
+  echo "--video beside ffmpeg alone encoding the same ${vw}x${vh} frames and sound with the same"
+  echo "settings, three runs each in turn (medians; the processor time includes ffmpeg's threads):"
+  echo
+  echo "| run | wall, s | processor, s |"
+  echo "|---|---|---|"
+  ours_wall=$(awk '{ print $1 }' "$work/ours" | sort -n | sed -n 2p)
+  ours_cpu=$(awk '{ print $2 + $3 }' "$work/ours" | sort -n | sed -n 2p)
+  plain_wall=$(awk '{ print $1 }' "$work/plain" | sort -n | sed -n 2p)
+  plain_cpu=$(awk '{ print $2 + $3 }' "$work/plain" | sort -n | sed -n 2p)
+  echo "| vorn-capture --video | $ours_wall | $ours_cpu |"
+  echo "| ffmpeg alone | $plain_wall | $plain_cpu |"
+  awk -v o="$ours_cpu" -v p="$plain_cpu" \
+    'BEGIN { printf "\nOur share of the --video run: %.0f %% of its processor time.\n", 100 * (o - p) / o }'
+fi
+
+# The large windows, ours beside the baseline's.
+echo
+echo "The large windows (bench/window_sizes.py):"
+echo
+python3 "$here/window_sizes.py" "$build" ${baseline:+"$baseline"} --runs 2 --seconds 6
+
+# The page beside an idle page of the same size and the window at that size.
+page=$here/../build-web/vorn.html
+modules=$here/../build-web/node/node_modules
+if [[ -f $page && -d $modules/puppeteer-core ]]; then
+  echo
+  echo "The page in headless Chromium (1175x881), beside an idle page of the same size and the"
+  echo "window at 1175x881 with its X server (bench/web_cpu.js, bench/window_sizes.py): % of a core."
+  echo
+  NODE_PATH=$modules node "$here/web_cpu.js" "$page" 10 3 1175x881 2>/dev/null |
+    awk '{ v[$1] = v[$1] " " $3 } END { print "| the page |" v["page"] " |"; print "| an idle page |" v["idle"] " |" }'
+  python3 "$here/window_sizes.py" "$build" --runs 3 --seconds 10 --sizes 1175x881 --ways surface |
+    awk -F'|' '/^\| 1175x881/ { print "| the window (vorn-loader, Xvfb) |" $4 "|" $5 "|" }'
+fi
+
+# The meter's lag behind the sound: idle, then with every core busy.
+if [[ -x $build/bench/driver-sync ]]; then
+  echo
+  echo "The meter (bench/driver-sync, 20 s), as the machine is, then with four busy loops beside it"
+  echo "(each ends by itself after 25 s):"
+  echo
+  "$build/bench/driver-sync" --seconds 20 --cpu-seconds 1 | grep -E 'meter|level word'
+  loops=()
+  for _ in 1 2 3 4; do
+    timeout 25 sh -c 'while :; do :; done' &
+    loops+=($!)
+  done
+  "$build/bench/driver-sync" --seconds 20 --cpu-seconds 1 | grep -E 'meter|level word'
+  wait "${loops[@]}" 2>/dev/null || true
 fi

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What the page costs while the show runs: headless Chromium (every process of it: the browser,
+// the renderer, the GPU process) showing the page in a WIDTHxHEIGHT viewport, the setup keys
+// 1 1 1 4 typed, then SECONDS of the scroller measured; and, in the same browser, an idle page
+// of the same size (a canvas of 320x200 scaled by CSS as the page scales it, drawn once) as the
+// baseline. Each is measured RUNS times, in turn. Prints one line per measurement:
+//   page <n> <percent of one core>      idle <n> <percent of one core>
+//   node bench/web_cpu.js PAGE.html [seconds] [runs] [WIDTHxHEIGHT]
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const pageFile = path.resolve(process.argv[2] || 'build-web/vorn.html');
+const seconds = parseFloat(process.argv[3] || '10');
+const runs = parseInt(process.argv[4] || '3', 10);
+const [width, height] = (process.argv[5] || '1175x881').split('x').map(Number);
+const chromium = process.env.VORN_CHROMIUM || '/usr/bin/chromium';
+const ticksPerSecond = 100;  // USER_HZ on Linux
+
+const idlePage = `<!doctype html><html><head><style>
+  html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+  body { display: flex; align-items: center; justify-content: center; }
+  #screen { display: block; width: min(100vw, calc(100vh * 4 / 3)); height: min(100vh, 75vw);
+            image-rendering: pixelated; }
+</style></head><body><canvas id="screen" width="320" height="200"></canvas><script>
+  var c = document.getElementById('screen').getContext('2d');
+  for (var y = 0; y < 200; y += 10) { c.fillStyle = 'rgb(' + y + ',40,' + (200 - y) + ')';
+    c.fillRect(0, y, 320, 10); }
+</script></body></html>`;
+
+// The processor time (s) of a process and all its descendants that are alive now; with
+// `kinds`, also by the kind of process (Chromium's --type, or "browser").
+function treeCpu(root, kinds) {
+  const children = new Map();
+  const cpu = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const parent = Number(fields[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(entry));
+    cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
+  }
+  let total = 0;
+  const stack = [root];
+  while (stack.length) {
+    const pid = stack.pop();
+    total += cpu.get(pid) || 0;
+    if (kinds) {
+      let kind = 'browser';
+      try {
+        const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+        const type = /--type=([a-z-]+)/.exec(line);
+        const service = /--utility-sub-type=([a-zA-Z.]+)/.exec(line);
+        if (type) kind = type[1] + (service ? ` (${service[1]})` : '');
+      } catch {
+        // gone meanwhile
+      }
+      kinds[kind] = (kinds[kind] || 0) + (cpu.get(pid) || 0);
+    }
+    for (const child of children.get(pid) || []) stack.push(child);
+  }
+  return total;
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// The share of one core of the whole browser over the measuring time; the share of each kind of
+// process on standard error.
+async function measure(browserPid) {
+  const kindsBefore = {};
+  const before = treeCpu(browserPid, kindsBefore);
+  const began = process.hrtime.bigint();
+  await sleep(seconds * 1000);
+  const wall = Number(process.hrtime.bigint() - began) / 1e9;
+  const kindsAfter = {};
+  const after = treeCpu(browserPid, kindsAfter);
+  const parts = Object.keys(kindsAfter).map(
+      (k) => `${k} ${((100 * (kindsAfter[k] - (kindsBefore[k] || 0))) / wall).toFixed(2)}`);
+  console.error(`(by process: ${parts.join(', ')})`);
+  return (100 * (after - before)) / wall;
+}
+
+async function main() {
+  const body = fs.readFileSync(pageFile);
+  const server = http.createServer((request, response) => {
+    const known = { '/vorn.html': body, '/idle.html': idlePage };
+    response.writeHead(known[request.url] ? 200 : 404, { 'Content-Type': 'text/html' });
+    response.end(known[request.url] || '');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vorn-bench-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+                `--window-size=${width},${height}`, `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
+                                           userDataDir: profile,
+                                           defaultViewport: { width, height } });
+  try {
+    const pid = browser.process().pid;
+    for (let i = 1; i <= runs; i++) {
+      const page = await browser.newPage();
+      await page.goto(`${base}/vorn.html`, { waitUntil: 'load' });
+      await page.waitForFunction(() => window.vorn && window.vorn.firstFrameAt !== null);
+      for (const key of ['Digit1', 'Digit1', 'Digit1', 'Digit4']) {
+        await page.keyboard.press(key);
+        await sleep(300);
+      }
+      // Past the fade-in, into the scroller.
+      await sleep(3000);
+      const shown = await page.evaluate(() => window.vorn.framesShown);
+      console.log(`page ${i} ${(await measure(pid)).toFixed(2)}`);
+      const after = await page.evaluate(() => window.vorn.framesShown);
+      console.error(`(frames put on the canvas while measured: ${after - shown})`);
+      await page.close();
+
+      const idle = await browser.newPage();
+      await idle.goto(`${base}/idle.html`, { waitUntil: 'load' });
+      await sleep(1000);
+      console.log(`idle ${i} ${(await measure(pid)).toFixed(2)}`);
+      await idle.close();
+    }
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+    server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
