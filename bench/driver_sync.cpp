@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
   driver::StartMusic();
   std::uint16_t word = 0;
   std::uint16_t meter = 0;
-  std::int64_t frame = 1;
+  // The first retrace to come is retrace 0, 13 ms after the start: the song's first strike is
+  // heard at once, and a meter that began at retrace 1 saw it 27 ms late.
+  std::int64_t frame = 0;
   const std::int64_t end = start + static_cast<std::int64_t>(seconds * kNs);
   while (Now() < end) {
     const std::int64_t now = Now();
@@ -182,7 +184,10 @@ int main(int argc, char** argv) {
     const std::int64_t retrace = start + platform::RetraceStart(frame);
     if (now >= retrace) {
       if (level != meter) meter_changes.push_back({retrace, meter = level});
-      frame = platform::FramesBegun(now - start);
+      // The next retrace to come. (Counting the frames begun instead skipped one whenever this
+      // look came more than a millisecond after its retrace, past the frame's end, as a busy
+      // machine's late wake does: the meter was then a frame late.)
+      frame = platform::RetracesBegun(now - start);
     }
     hosts::sdl_audio::CatchUpUnheardSound();
     timespec pause{0, 200'000};
