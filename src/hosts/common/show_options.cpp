@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "hosts/common/echo.h"
+#include "hosts/common/setup_answers.h"
 
 namespace hosts {
 
@@ -12,6 +13,10 @@ void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char*
   rows.insert(
       rows.end(),
       {
+          {"answers", "LIST",
+           "answer the setup menus with these keys: the card (1-3), for cards 1\n"
+           "and 2 the IRQ (1-2) and the port (1-2), the processor (1-4): 1,1,1,4",
+           SetAnswers(choices.answers)},
           {"mute", nullptr, mute_help, SetSwitch(choices.sound.muted)},
           {"volume", "0..100", "the sound's volume in percent (default 100)",
            SetWholeNumber(choices.sound.volume, 0, 100)},

@@ -20,6 +20,7 @@ struct SoundChoices {
 
 // What vorn-loader and vorn-term take alike.
 struct ShowChoices {
+  std::string answers;  // --answers: the setup menus' answers typed for the user (their keys)
   SoundChoices sound;
   bool list_audio_devices = false;
   std::string data_dir;      // --data-dir, else VORN_DATA_DIR: looked in first
@@ -28,7 +29,7 @@ struct ShowChoices {
   bool verbose = false;      // --verbose: the lines of the layers below on standard error
 };
 
-// Adds their rows to a command line's, in the usage's order: --mute (whose line is
+// Adds their rows to a command line's, in the usage's order: --answers, --mute (whose line is
 // `mute_help`), --volume, --audio-device, --list-audio-devices, --data-dir, --trace, --artwork
 // and --verbose (whose line is `verbose_help`).
 void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char* mute_help,

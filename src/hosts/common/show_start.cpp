@@ -10,6 +10,7 @@
 #include "hosts/common/data_folders.h"
 #include "hosts/common/echo.h"
 #include "hosts/common/output_checks.h"
+#include "hosts/common/setup_answers.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
 
@@ -47,6 +48,7 @@ int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
   }
   if (trace.stream != nullptr) platform::TraceInto(trace.stream);
   platform::PowerOn(std::move(data_folders));
+  TypeAnswers(choices.answers);
   const int code = run();
   platform::CloseTrace();
   for (const ShowOutput& output : all) {

@@ -23,7 +23,8 @@ struct ShowOutput {
 // Hands the artwork block asked for to `artwork`; sends the --verbose lines of the layers
 // below to standard error when asked; checks the trace and `outputs` as every
 // output is checked (hosts/common/output_files.h) and opens each; puts the machine at power-on
-// with the data folders of a program installed with the games (the one chosen first); runs
+// with the data folders of a program installed with the games (the one chosen first), the
+// setup's answers typed (--answers); runs
 // `run` (which opens the window or takes the terminal, runs the program, writing the outputs'
 // streams, and returns its exit code); and completes the outputs, each whole or not at all.
 // Returns run's exit code, 74 when an output could not be written (said in one line), or 64

@@ -141,6 +141,11 @@ var vornPage = (function () {
     var parts = [];
     if (state.paused) parts.push('paused');
     if (state.muted) parts.push('muted');
+    // Sound is let out only after the page's first key or click; the answers in the address
+    // type the keys themselves.
+    if (state.running && !state.paused && audio.context && audio.context.state === 'suspended') {
+      parts.push('click for sound');
+    }
     marker.textContent = parts.join(' ');
     document.title = state.paused ? title + ' (paused)' : title;
   }
@@ -265,6 +270,7 @@ var vornPage = (function () {
     audio.gain = audio.context.createGain();
     audio.gain.gain.value = state.muted ? 0 : 1;
     audio.gain.connect(audio.context.destination);
+    audio.context.onstatechange = showMarker;
     if (audio.context.audioWorklet && window.AudioWorkletNode) {
       useWorklet();
     } else {
@@ -335,7 +341,10 @@ var vornPage = (function () {
     ended: function (code) {
       state.running = false;
       state.exitCode = code;
-      document.getElementById('exit').textContent = 'Exit code ' + code;
+      showMarker();
+      // A refused option of the address (64) is said as the program said it.
+      document.getElementById('exit').textContent =
+          code === 64 && lastError ? lastError : 'Exit code ' + code;
       notice.hidden = false;
       document.getElementById('again').focus();
     }
@@ -362,9 +371,31 @@ var vornPage = (function () {
     return compiled;
   }
 
+  // The page's options, from its address: #answers=1114 (or 1,1,1,4) answers the setup menus,
+  // as --answers does; other parts of the address are the page's.
+  function addressArguments() {
+    var args = [];
+    location.hash.replace(/^#/, '').split('&').forEach(function (part) {
+      var equals = part.indexOf('=');
+      if (equals < 0 || part.slice(0, equals) !== 'answers') return;
+      var value = part.slice(equals + 1);
+      try {
+        value = decodeURIComponent(value);
+      } catch (e) {
+        // Left as it stands: the program says what is wrong with it.
+      }
+      args.push('--answers', value);
+    });
+    return args;
+  }
+
+  // What the program said last on standard error.
+  var lastError = '';
+
   function start() {
     notice.hidden = true;
     keys.length = 0;
+    lastError = '';
     state.exitCode = null;
     state.paused = false;
     showMarker();
@@ -383,13 +414,19 @@ var vornPage = (function () {
         });
         return {};
       },
+      arguments: addressArguments(),
       print: function (text) { console.log(text); },
-      printErr: function (text) { console.error(text); },
+      printErr: function (text) {
+        lastError = text;
+        console.error(text);
+      },
       onAbort: function (what) { fail('The program stopped: ' + what); }
     });
   }
 
   window.addEventListener('keydown', onKeyDown);
+  // A click lets the sound out without a key for the program (which the answers made needless).
+  window.addEventListener('pointerdown', function () { resumeAudio(); });
   document.getElementById('again').addEventListener('click', function () { start(); });
 
   return { start: start };

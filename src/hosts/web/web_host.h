@@ -7,8 +7,8 @@
 namespace hosts::web {
 
 // Runs the program in the page, the machine at power-on and the data files those built into
-// the page (the page has no command line: the arguments are passed over); returns the exit
-// code, which the page shows.
+// the page; its arguments are the page's options from its address (--answers LIST). Returns the
+// exit code, which the page shows (64, with the refusal, when an option is refused).
 int HostMain(int argc, char** argv, void (*program)());
 
 }  // namespace hosts::web

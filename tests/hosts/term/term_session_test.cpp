@@ -43,15 +43,18 @@ struct TermRun {
   std::string folder;
   std::unique_ptr<TmuxPane> pane;
 
-  TermRun(const std::string& name, const std::string& environment) {
+  // `arguments`: shell words after the program's name ($F is the run's folder).
+  TermRun(const std::string& name, const std::string& environment,
+          const std::string& arguments = "") {
     folder = FreshDirectory(name);
     std::ofstream script(folder + "/run.sh");
     script << "F='" << folder << "'\n"
            << "cd '" VORN_BIN_DIR "' || exit 1\n"
            << "echo MARK-BEFORE\n"
            << "stty -a > \"$F/before\"\n"
-           << "env " << environment << " sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$F\" '"
-           << VORN_TERM << "'\n"
+           << "env " << environment
+           << " sh -c 'echo $$ > \"$1/pid\"; shift; exec \"$@\"' sh \"$F\" '" << VORN_TERM << "' "
+           << arguments << "\n"
            << "echo $? > \"$F/rc\"\n"
            // Written aside and renamed, so that "after" is there only once it is whole.
            << "stty -a > \"$F/after.part\" && mv \"$F/after.part\" \"$F/after\"\n"
@@ -303,6 +306,52 @@ TEST(TermSession, TheDialogueTheShowAndTheEndScreenAreTheHeadlessOnes) {
           << std::hex << "row " << std::dec << row;
     }
   }
+}
+
+// --answers types the setup's answers: the dialogue runs straight to the picture without a key
+// from the terminal, and the program read just those keys.
+TEST(TermSession, AnswersRunStraightToThePicture) {
+  TermRun run("TermSessionAnswers", "COLORTERM=truecolor SDL_AUDIODRIVER=dummy",
+              "--answers 3,4 --trace \"$F/trace.jsonl\"");
+  ASSERT_TRUE(run.pane->Started());
+  const std::string trace = run.folder + "/trace.jsonl";
+  // The trace is written beside its place until the run completes it.
+  ASSERT_TRUE(TmuxPane::WaitFor(
+      [&] {
+        const std::string being_written = OutputBeingWritten(trace);
+        return ReadFile(being_written).find(R"("ev":"mode","mode":19)") != std::string::npos;
+      },
+      20))
+      << run.pane->Text();
+  // The picture fades in: most of its cells are lit.
+  auto lit = [&run] {
+    int cells = 0;
+    for (const auto& row : ParseStyled(run.pane->Styled())) {
+      for (const StyledCell& cell : row) {
+        if ((cell.foreground != kDefault && cell.foreground != 0) ||
+            (cell.background != kDefault && cell.background != 0)) {
+          ++cells;
+        }
+      }
+    }
+    return cells;
+  };
+  EXPECT_TRUE(TmuxPane::WaitFor([&] { return lit() > 800; }, 10)) << run.pane->Text();
+  EXPECT_EQ(run.pane->Text().find("Select:"), std::string::npos);
+  run.pane->Keys({"C-c"});
+  ASSERT_TRUE(run.Ended(10));
+  EXPECT_EQ(run.ExitCode(), 255);
+  ExpectTerminalAsItWas(run);
+  std::vector<long> keys;
+  long card = 0;
+  for (const JsonObject& event : ReadTrace(trace)) {
+    if (event.at("ev").text == "key") keys.push_back(event.at("v").Int());
+    if (event.at("ev").text == "driver" && event.at("op").text == "ConfigureDriver") {
+      card = static_cast<long>(event.at("args").array.at(0));
+    }
+  }
+  EXPECT_EQ(keys, (std::vector<long>{'3', '4'}));
+  EXPECT_EQ(card, 4) << "not the PC speaker";
 }
 
 // A break (Ctrl+C) and SIGTERM end the program with the terminal as it was.

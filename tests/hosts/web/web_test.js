@@ -285,7 +285,7 @@ async function runShow(t, url, own_keys = false) {
   });
 }
 
-// The three pages run side by side, each in a browser of its own.
+// The pages run side by side, each in a browser of its own.
 const cases = [];
 
 test('the page is one file of 1 MB or less', () => {
@@ -323,6 +323,34 @@ cases.push(['without AudioWorklet the sound plays through a ScriptProcessor; Ctr
   await page.waitForFunction(() => window.vorn.exitCode !== null, { timeout: 10000 });
   assert.strictEqual(await page.evaluate(() => window.vorn.exitCode), 255);
   assert.deepStrictEqual(errors, []);
+}]);
+
+cases.push(['#answers in the address runs straight to the picture; a wrong list is refused',
+            async (t) => {
+  const { page, errors } = await openPage(t);
+  await page.goto(`file://${page_file}#answers=1114`);
+  await page.waitForFunction(() => window.vorn && window.vorn.framesShown > 0, { timeout: 10000 });
+  // No key is pressed: the page types the answers.
+  await eventually('picture', async () => {
+    const shot = await canvasNow(page);
+    if (shot.width !== 320) return [`a ${shot.width}x${shot.height} screen`];
+    const indexes = new Uint8Array(await page.evaluate(() => Array.from(window.vorn.framebuffer())));
+    const skip = (x, y) => (y >= kBand.top && y <= kBand.bottom && x >= kBand.left && x <= kBand.right) ||
+        (indexes[y * 320 + x] >= kMeterFirst && indexes[y * 320 + x] <= kMeterLast);
+    return differences(shot, picture_frame, skip);
+  }, 15000);
+  assert.strictEqual(await page.evaluate(() => window.vorn.exitCode), null, 'the show goes on');
+  assert.deepStrictEqual(errors, []);
+
+  // A list that does not answer the menus: the page says why, and nothing runs.
+  const refused = await page.browser().newPage();
+  await refused.goto(`file://${page_file}#answers=1,1`);
+  await refused.waitForFunction(() => window.vorn && window.vorn.exitCode !== null,
+                                { timeout: 10000 });
+  assert.strictEqual(await refused.evaluate(() => window.vorn.exitCode), 64);
+  assert.strictEqual(await refused.evaluate(() => window.vorn.framesShown), 0);
+  const notice = await refused.evaluate(() => document.getElementById('notice').innerText);
+  assert.match(notice, /--answers: '1,1' leaves the port and the processor unanswered/);
 }]);
 
 test('the show in a web page', { concurrency: true }, async (t) => {
