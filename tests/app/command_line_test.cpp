@@ -3,12 +3,14 @@
 // each command line, and README naming every option that --help names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "hosts/common/echo.h"
 #include "support/capture_run.h"
 
 namespace {
@@ -116,7 +118,9 @@ class LoaderCommandLineCase : public ::testing::TestWithParam<Case> {};
 // Without a display: what ends before the window opens says so; a command line that is taken
 // comes as far as the window, which cannot open.
 TEST_P(LoaderCommandLineCase, ExitCodeAndFirstLine) {
-  Check(VORN_LOADER, GetParam(), {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+  Check(VORN_LOADER, GetParam(),
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
+         "XDG_CONFIG_HOME=" + vorn_test::NoSettingsFolder()});
 }
 
 const char* const kNoDisplay = R"(vorn-loader: no display to open a window on .*)";
@@ -159,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
              kRefused,
              "err",
              R"(vorn-loader: --answers: '1,1' leaves the port and the processor unanswered .*)"},
-        Case{{"--answers=3,4"}, 1, "err", kNoDisplay},
+        Case{{"--answers=3,4", "--no-config"}, 1, "err", kNoDisplay},
         Case{{}, 1, "err", kNoDisplay},
         Case{{"--fullscreen", "--window=640x480", "--scale", "2", "--mute", "--volume=50",
               "--audio-device", "nothing", "--data-dir", VORN_BIN_DIR},
@@ -284,6 +288,65 @@ TEST(CommandLine, EveryProgramEchoesAControlByteEscaped) {
       EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << result.err;
     }
   }
+}
+
+// vorn-loader's settings file, read before the window would open: each wrong line is named
+// with its number and skipped, and the rest is taken (a refused value on the command line after
+// it shows the command line read last); --no-config passes the file over; a file that cannot be
+// read is said once; no file says nothing.
+TEST(LoaderCommandLine, TheSettingsFileNamesEachWrongLine) {
+  const std::string home = vorn_test::FreshDirectory("settings-file");
+  const std::string conf = home + "/vorn/vorn-loader.conf";
+  std::filesystem::create_directories(home + "/vorn");
+  const std::string lines =
+      "# the window's choices\n"
+      "window = 640x480\n"
+      "colour = red\n"
+      "\n"
+      "volume = 200\n"
+      "mute = perhaps\n"
+      "just words\n"
+      "fullscreen = no\n"
+      "answers = 1,1\n"
+      "data-dir = /tmp\n";
+  vorn_test::WriteFile(conf, std::vector<std::uint8_t>(lines.begin(), lines.end()));
+  const std::vector<std::string> env = {
+      "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_CONFIG_HOME=" + home};
+  // The file is named as messages name paths.
+  const std::string at = "vorn-loader: " + hosts::EchoPath(conf) + ":";
+  const std::string expected =
+      at +
+      "3: 'colour' is not a setting (the settings: fullscreen, window, scale, volume, mute, "
+      "audio-device, renderer, answers); the line is skipped\n" +
+      at + "5: volume: '200' is not a whole number from 0 to 100; the line is skipped\n" + at +
+      "6: mute: 'perhaps' is neither yes nor no; the line is skipped\n" + at +
+      "7: 'just words' is not a 'key = value' line; the line is skipped\n" + at +
+      "9: answers: '1,1' leaves the port and the processor unanswered (the card (1 to 3), for "
+      "cards 1 and 2 the IRQ (1 or 2) and the port (1 or 2), then the processor (1 to 4): "
+      "1,1,1,4 or 1114); the line is skipped\n" +
+      at +
+      "10: 'data-dir' is not a setting (the settings: fullscreen, window, scale, volume, mute, "
+      "audio-device, renderer, answers); the line is skipped\n";
+  const auto read = RunProcess({VORN_LOADER}, env);
+  EXPECT_EQ(read.exit_code, 1);
+  EXPECT_EQ(read.err.substr(0, expected.size()), expected);
+  EXPECT_NE(read.err.find("no display to open a window on"), std::string::npos) << read.err;
+  // The command line is read after the file, and --no-config passes the file over.
+  const auto refused = RunProcess({VORN_LOADER, "--window", "1x1"}, env);
+  EXPECT_EQ(refused.exit_code, kRefused);
+  EXPECT_EQ(refused.err.substr(0, expected.size()), expected);
+  const auto without = RunProcess({VORN_LOADER, "--no-config"}, env);
+  EXPECT_EQ(without.exit_code, 1);
+  EXPECT_EQ(without.err.find("vorn-loader.conf"), std::string::npos) << without.err;
+  // A file that is not a plain one is said once; no file says nothing.
+  std::filesystem::remove(conf);
+  std::filesystem::create_directories(conf);
+  const auto folder = RunProcess({VORN_LOADER}, env);
+  EXPECT_EQ(FirstLine(folder.err), "vorn-loader: settings: '" + hosts::EchoPath(conf) +
+                                       "' is a folder, not a plain file; the file is passed over");
+  std::filesystem::remove(conf);
+  const auto none = RunProcess({VORN_LOADER}, env);
+  EXPECT_EQ(none.err.find("settings"), std::string::npos) << none.err;
 }
 
 // The devices are listed without a window: SDL's dummy output has one.

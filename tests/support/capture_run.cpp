@@ -16,8 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -92,6 +92,13 @@ std::string FreshDirectory(const std::string& name) {
   const std::string path = std::string(VORN_TEST_OUTPUT_DIR) + "/" + name;
   std::filesystem::remove_all(path);
   std::filesystem::create_directories(path);
+  return path;
+}
+
+std::string NoSettingsFolder() {
+  const std::string path = std::string(VORN_TEST_OUTPUT_DIR) + "/no-settings";
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
   return path;
 }
 

@@ -30,6 +30,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 // A fresh, empty folder under the test output folder, named after the test.
 std::string FreshDirectory(const std::string& name);
 
+// The XDG_CONFIG_HOME the tests run vorn-loader with, so that the user's own settings file
+// stays out of them: a folder of the test output where no settings file is ever put (the
+// sound system's client may keep its own files there). A test that wants settings names its
+// own folder.
+std::string NoSettingsFolder();
+
 // The keys that take the setup dialogue through to the show (Sound Blaster, IRQ 5, port 210h,
 // the 486), each key read as soon as it is asked for; end with a blank.
 inline constexpr const char* kSetupKeys = "1 1 1 4 ";

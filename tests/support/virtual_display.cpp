@@ -68,7 +68,10 @@ VirtualDisplay::~VirtualDisplay() {
 
 std::vector<std::string> WindowEnvironment(const std::string& display,
                                            const std::vector<std::string>& more) {
-  std::vector<std::string> env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "-WAYLAND_DISPLAY"};
+  // The user's own settings file stays out of the tests (a test that wants one names its own
+  // folder in `more`).
+  std::vector<std::string> env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "-WAYLAND_DISPLAY",
+                                  "XDG_CONFIG_HOME=" + NoSettingsFolder()};
   env.insert(env.end(), more.begin(), more.end());
   return env;
 }

@@ -31,7 +31,7 @@ class VirtualDisplay {
   std::string name_;
 };
 
-// The environment for vorn-loader on a display.
+// The environment for vorn-loader on a display, without the user's settings file.
 std::vector<std::string> WindowEnvironment(const std::string& display,
                                            const std::vector<std::string>& more = {});
 

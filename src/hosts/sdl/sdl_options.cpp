@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/common/command_line.h"
+#include "hosts/common/settings_file.h"
 
 namespace hosts::sdl {
 namespace {
@@ -29,9 +30,18 @@ constexpr const char* kMore =
     "When the program has ended, the window keeps its last screen until a key, a click or\n"
     "its close, and the exit code is the program's (--exit-at-end: the window goes at once).\n"
     "\n"
+    "Settings: $XDG_CONFIG_HOME/vorn/vorn-loader.conf (else ~/.config/vorn/vorn-loader.conf)\n"
+    "keeps the window's choices as 'key = value' lines, the options' names without their\n"
+    "dashes: fullscreen, window, scale, volume, mute, audio-device, renderer, answers (a\n"
+    "switch takes yes or no). The command line wins; --no-config passes the file over.\n"
+    "\n"
     "The data files (VORN2_1.dat, VORN2_2.dat) are looked for in --data-dir, else in\n"
     "$VORN_DATA_DIR, then in the current folder, beside the program and in the installed\n"
     "data folder.\n";
+
+// What the settings file may choose (hosts/common/settings_file.h): the window's own options.
+const std::vector<std::string> kSettings = {"fullscreen", "window",       "scale",    "volume",
+                                            "mute",       "audio-device", "renderer", "answers"};
 
 // WxH: a window at least 320x240.
 std::string TakeWindowSize(const char* value, LoaderOptions& options) {
@@ -110,7 +120,7 @@ int ReadLoaderOptions(int argc, char** argv, LoaderOptions& options) {
       std::move(rows),
       kMore,
   };
-  const int code = ReadCommandLine(line, argc, argv);
+  const int code = ReadCommandLineWithSettings(line, kSettings, argc, argv);
   options.window.verbose = options.show.verbose;
   return code;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/common/echo.h"
 #include "support/capture_run.h"
 #include "support/processes.h"
 #include "support/virtual_display.h"
@@ -312,6 +313,66 @@ TEST_F(WindowOwnKeys, TheEndScreenStaysUntilAKeyAndAScreenshotTakesIt) {
   ASSERT_TRUE(code) << "still there 5 s after the key";
   EXPECT_EQ(*code, 0) << loader.Err();
   EXPECT_FALSE(vorn_test::WindowShown(Display()));
+}
+
+// The window's settings file chooses the window's size, the mute and the answers; a wrong line
+// is named and skipped; the command line wins (its answers, the Sound Blaster, over the file's
+// PC speaker), and the answers run the dialogue straight to the picture, no key typed;
+// --no-config leaves the file out.
+TEST_F(WindowOwnKeys, TheSettingsFileChoosesAndTheCommandLineWins) {
+  const std::optional<Image> frame = vorn_test::ReferenceFrame("window/settings_reference");
+  ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
+  const std::string out = vorn_test::FreshDirectory("window/settings");
+  std::filesystem::create_directories(out + "/vorn");
+  const std::string conf = "window = 640x480\nmute = yes\ncolour = red\nanswers = 3,4\n";
+  vorn_test::WriteFile(out + "/vorn/vorn-loader.conf",
+                       std::vector<std::uint8_t>(conf.begin(), conf.end()));
+  const std::string trace = out + "/trace.jsonl";
+  const auto started =
+      StartLoader(out, {VORN_LOADER, "--answers", "1,1,1,4", "--trace", trace},
+                  vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + out}));
+  vorn_test::Background& loader = *started;
+  const std::string window = WaitForWindow(loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
+  const auto geometry = Run({"xdotool", "getwindowgeometry", "--shell", window});
+  EXPECT_NE(geometry.out.find("WIDTH=640\nHEIGHT=480\n"), std::string::npos) << geometry.out;
+  EXPECT_EQ(WindowName(window), "VORN (muted)");
+  ASSERT_TRUE(WaitForText(trace, R"("ev":"mode","mode":19)", 30))
+      << "the answers did not reach the picture; stderr: " << loader.Err();
+  std::this_thread::sleep_for(4s);
+  const std::optional<Image> shot = Screenshot("root", out + "/picture.png");
+  ASSERT_TRUE(shot);
+  // The 640x480 window stands centred on the 1280x1024 screen.
+  const vorn_test::PanelMatch match = vorn_test::MatchPanel(*shot, {320, 272, 640, 480}, *frame);
+  EXPECT_GT(match.compared, 1000);
+  EXPECT_GE(match.matching, match.compared * 95 / 100);
+  ASSERT_TRUE(vorn_test::RequestWindowClose(Display(), std::stoul(window)));
+  EXPECT_EQ(loader.Wait(10), 255);
+  EXPECT_EQ(Lines(loader.Err()),
+            std::vector<std::string>{
+                "vorn-loader: " + hosts::EchoPath(out + "/vorn/vorn-loader.conf") +
+                ":3: 'colour' is not a setting (the settings: fullscreen, window, scale, volume, "
+                "mute, audio-device, renderer, answers); the line is skipped"});
+  bool sound_blaster = false;
+  for (const auto& event : vorn_test::ReadTrace(trace)) {
+    if (event.at("ev").text == "driver" && event.at("op").text == "ConfigureDriver") {
+      sound_blaster = event.at("args").array.at(0) == 3;
+    }
+  }
+  EXPECT_TRUE(sound_blaster) << "the file's answers won over the command line's";
+
+  // Without the file: the window as it opens by default, and no line said.
+  const auto plain =
+      StartLoader(out, {VORN_LOADER, "--no-config"},
+                  vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + out}));
+  const std::string plain_window = WaitForWindow(*plain);
+  ASSERT_FALSE(plain_window.empty()) << plain->Err();
+  const auto opened = Run({"xdotool", "getwindowgeometry", "--shell", plain_window});
+  EXPECT_NE(opened.out.find("WIDTH=960\nHEIGHT=720\n"), std::string::npos) << opened.out;
+  EXPECT_EQ(WindowName(plain_window), "VORN");
+  ASSERT_TRUE(vorn_test::RequestWindowClose(Display(), std::stoul(plain_window)));
+  EXPECT_EQ(plain->Wait(10), 255);
+  EXPECT_EQ(plain->Err(), "");
 }
 
 // The window's size, as the command line asks. (Fullscreen is left to the window manager, and
