@@ -3,8 +3,9 @@
 # What the loader costs on the machine at hand, in one table (markdown, on standard output),
 # with the date and the machine's processor:
 #   - vorn-loader in a window under a virtual X server (Xvfb), the show running (after the setup
-#     keys 1 1 1 4), on each way of drawing: the default one, SDL's software renderer
-#     (SDL_RENDER_DRIVER=software) and one of SDL's graphics renderers (--renderer gpu; under
+#     keys 1 1 1 4), on each way of drawing: the default one, SDL_RENDER_DRIVER=software (the
+#     window's surface), SDL's software renderer (--renderer gpu with SDL_RENDER_DRIVER=software)
+#     and one of SDL's graphics renderers (--renderer gpu; under
 #     Xvfb it runs on Mesa's processor rasteriser). For each: the share of one core over the
 #     measuring window, the peak resident memory, the most threads seen, the graphics libraries
 #     mapped, the time from the start to the first frame (the median of five starts), and from
@@ -204,7 +205,8 @@ echo
 echo "| way of drawing | CPU, % of a core | peak RSS, MiB | threads | graphics libraries mapped | first frame, ms | interval mean, ms | sd, ms | p99, ms | longest present, ms | late frames |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
 window_row "default (auto)"
-window_row "SDL's software renderer" SDL_RENDER_DRIVER=software
+window_row "SDL_RENDER_DRIVER=software" SDL_RENDER_DRIVER=software
+window_row "SDL's software renderer" SDL_RENDER_DRIVER=software --renderer gpu
 window_row "--renderer gpu" --renderer gpu
 echo
 echo "vorn-capture: the setup, then 60 s of the show (virtual time)."
@@ -247,10 +249,12 @@ if command -v ffmpeg >/dev/null; then
   echo
   echo "| run | wall, s | processor, s |"
   echo "|---|---|---|"
-  ours_wall=$(awk '{ print $1 }' "$work/ours" | sort -n | sed -n 2p)
-  ours_cpu=$(awk '{ print $2 + $3 }' "$work/ours" | sort -n | sed -n 2p)
-  plain_wall=$(awk '{ print $1 }' "$work/plain" | sort -n | sed -n 2p)
-  plain_cpu=$(awk '{ print $2 + $3 }' "$work/plain" | sort -n | sed -n 2p)
+  # (GNU time writes a line of its own before the figures when the exit code is not 0, as
+  # --max-seconds's 124.)
+  ours_wall=$(awk '/^[0-9]/ { print $1 }' "$work/ours" | sort -n | sed -n 2p)
+  ours_cpu=$(awk '/^[0-9]/ { print $2 + $3 }' "$work/ours" | sort -n | sed -n 2p)
+  plain_wall=$(awk '/^[0-9]/ { print $1 }' "$work/plain" | sort -n | sed -n 2p)
+  plain_cpu=$(awk '/^[0-9]/ { print $2 + $3 }' "$work/plain" | sort -n | sed -n 2p)
   echo "| vorn-capture --video | $ours_wall | $ours_cpu |"
   echo "| ffmpeg alone | $plain_wall | $plain_cpu |"
   awk -v o="$ours_cpu" -v p="$plain_cpu" \
@@ -280,12 +284,13 @@ fi
 # The meter's lag behind the sound: idle, then with every core busy.
 if [[ -x $build/bench/driver-sync ]]; then
   echo
-  echo "The meter (bench/driver-sync, 20 s), as the machine is, then with four busy loops beside it"
-  echo "(each ends by itself after 25 s):"
+  echo "The meter (bench/driver-sync, 20 s, the sound pulled at the real pace by SDL's disk output),"
+  echo "as the machine is, then with six busy loops beside it (each ends by itself after 25 s):"
   echo
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
   "$build/bench/driver-sync" --seconds 20 --cpu-seconds 1 | grep -E 'meter|level word'
   loops=()
-  for _ in 1 2 3 4; do
+  for _ in 1 2 3 4 5 6; do
     timeout 25 sh -c 'while :; do :; done' &
     loops+=($!)
   done
