@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/common/sharp_scale.h"
 #include "platform/display.h"
 
 namespace hosts::headless {
@@ -36,12 +37,6 @@ struct Enlargement {
 
 // The display as frame n shows it, into `out`, which holds the frame before.
 void CaptureIndexedFrame(std::int64_t frame, IndexedFrame& out);
-
-// The display pixel an output pixel shows, along one axis: output x of `out` shows display
-// pixel x * size / out.
-inline int SourcePixel(int x, int size, int out) {
-  return x * size / out;
-}
 
 // The frame enlarged into a 640x480 YUV 4:2:0 picture: the Y plane, then U, then V. With
 // `before`, the frame that yuv holds, only the rows that changed are made again.

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl/sdl_screenshot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "hosts/common/command_line.h"
+#include "hosts/common/echo.h"
 #include "hosts/common/png_writer.h"
+#include "hosts/common/sharp_scale.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -19,46 +23,85 @@
 namespace hosts::sdl {
 namespace {
 
-// vorn-20250131-214502.png, or with -2, -3, ... when a shot of that second is there already.
-std::filesystem::path FreeName(const std::filesystem::path& folder) {
+// A shot's two files: the display at its own size, and its 4:3 copy.
+struct ShotNames {
+  std::string raw;
+  std::string copy;
+};
+
+// vorn-20250131-214502.png and vorn-20250131-214502-1280x960.png, or with -2, -3, ... when a
+// shot of that second is there already.
+ShotNames FreeNames(const std::string& folder, const FourByThree& copy) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::filesystem::path path = folder / (std::string("vorn-") + stamp + ".png");
+  const std::string size = "-" + std::to_string(copy.width) + "x" + std::to_string(copy.height);
+  ShotNames names;
   std::error_code error;
-  for (int n = 2; std::filesystem::exists(path, error) && n < 1000; ++n) {
-    path = folder / (std::string("vorn-") + stamp + "-" + std::to_string(n) + ".png");
+  for (int n = 1; n < 1000; ++n) {
+    const std::string base =
+        folder + "/vorn-" + stamp + (n > 1 ? "-" + std::to_string(n) : std::string());
+    names = {base + ".png", base + size + ".png"};
+    if (!std::filesystem::exists(names.raw, error) && !std::filesystem::exists(names.copy, error)) {
+      break;
+    }
   }
-  return path;
+  return names;
+}
+
+// Writes a new file (never one that is there, nor through a link); false with errno set.
+bool WriteNewPng(const std::string& path, const platform::DisplayImage& image) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int why = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = why;
+    return false;
+  }
+  errno = 0;
+  const bool written = WritePng(file, image);
+  const int why = errno != 0 ? errno : EIO;
+  if (std::fclose(file) == 0 && written) return true;
+  ::unlink(path.c_str());
+  errno = why;
+  return false;
 }
 
 }  // namespace
-
-std::string ScreenshotFolder() {
-  const char* pictures = std::getenv("XDG_PICTURES_DIR");
-  return pictures != nullptr && *pictures != '\0' ? pictures : ".";
-}
 
 void SaveScreenshot() {
   // The frame that stands in the window: the newest one begun (blink and cursor as shown).
   const platform::Ticks now = platform::backend::Now();
   platform::DisplayImage image;
   platform::RenderDisplay(std::max<std::int64_t>(platform::FramesBegun(now) - 1, 0), image);
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::absolute(ScreenshotFolder(), error);
-  if (error) folder = ScreenshotFolder();
-  const std::filesystem::path path = FreeName(folder.lexically_normal());
-  errno = 0;
-  if (WritePng(path.string(), image)) {
-    std::fprintf(stderr, "%s: screenshot saved as %s\n", ProgramName(), path.c_str());
-  } else {
-    const int why = errno;
-    std::filesystem::remove(path, error);
-    std::fprintf(stderr, "%s: cannot save a screenshot as %s: %s\n", ProgramName(), path.c_str(),
-                 why != 0 ? std::strerror(why) : "the file could not be written");
+  const FourByThree size = AspectCopySize(image.width);
+  platform::DisplayImage copy;
+  copy.width = size.width;
+  copy.height = size.height;
+  ScaleSharp(image.pixels.data(), image.width, image.height, copy.width, copy.height, copy.pixels);
+  // Down the folders until one takes both files; the ones passed over are said.
+  std::string passed_over;
+  for (const std::string& folder : PicturesFolders()) {
+    const ShotNames names = FreeNames(folder, size);
+    if (WriteNewPng(names.raw, image)) {
+      if (WriteNewPng(names.copy, copy)) {
+        std::fprintf(stderr, "%s: %sscreenshot saved as %s, and at 4:3 as %s\n", ProgramName(),
+                     passed_over.c_str(), names.raw.c_str(), names.copy.c_str());
+        return;
+      }
+      const int why = errno;
+      ::unlink(names.raw.c_str());
+      errno = why;
+    }
+    passed_over += "cannot write to " + EchoPath(folder) + " (" + std::strerror(errno) + "); ";
   }
+  std::fprintf(stderr, "%s: %sno screenshot saved\n", ProgramName(), passed_over.c_str());
 }
 
 }  // namespace hosts::sdl

@@ -81,14 +81,60 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The screenshots saved so far, as stderr names them ("... screenshot saved as PATH").
+// A screenshot as standard error names it: the display at its own size, and its 4:3 copy.
+struct Shot {
+  std::string raw;
+  std::string copy;
+};
+
+// The screenshots saved so far, as stderr names them ("... screenshot saved as PATH, and at 4:3
+// as PATH").
+std::vector<Shot> Shots(const vorn_test::Background& loader) {
+  std::vector<Shot> shots;
+  const std::string said = "screenshot saved as ";
+  const std::string copy = ", and at 4:3 as ";
+  for (const std::string& line : Lines(loader.Err())) {
+    const std::size_t at = line.find(said);
+    const std::size_t copy_at = line.find(copy);
+    if (line.rfind("vorn-loader: ", 0) != 0 || at == std::string::npos ||
+        copy_at == std::string::npos) {
+      continue;
+    }
+    shots.push_back({line.substr(at + said.size(), copy_at - at - said.size()),
+                     line.substr(copy_at + copy.size())});
+  }
+  return shots;
+}
+
 std::vector<std::string> Screenshots(const vorn_test::Background& loader) {
   std::vector<std::string> paths;
-  const std::string said = "vorn-loader: screenshot saved as ";
-  for (const std::string& line : Lines(loader.Err())) {
-    if (line.rfind(said, 0) == 0) paths.push_back(line.substr(said.size()));
-  }
+  for (const Shot& shot : Shots(loader)) paths.push_back(shot.raw);
   return paths;
+}
+
+// The 4:3 copy beside a screenshot: 1280x960 of the 320x200 picture, 1440x1080 of the 720x400
+// text screen, each of its pixels the picture's pixel under it.
+void ExpectFourByThreeCopy(const Shot& shot) {
+  SCOPED_TRACE(shot.copy);
+  const std::optional<Image> raw = vorn_test::ReadPng(shot.raw);
+  const std::optional<Image> copy = vorn_test::ReadPng(shot.copy);
+  ASSERT_TRUE(raw && copy);
+  EXPECT_EQ(std::filesystem::path(shot.copy).parent_path(),
+            std::filesystem::path(shot.raw).parent_path());
+  ASSERT_EQ(copy->width, raw->width == 320 ? 1280 : 1440);
+  ASSERT_EQ(copy->height, copy->width * 3 / 4);
+  EXPECT_EQ(std::filesystem::path(shot.copy).filename().string(),
+            std::filesystem::path(shot.raw).stem().string() + "-" + std::to_string(copy->width) +
+                "x" + std::to_string(copy->height) + ".png");
+  int different = 0;
+  for (int y = 0; y < copy->height; ++y) {
+    for (int x = 0; x < copy->width; ++x) {
+      if (copy->At(x, y) != raw->At(x * raw->width / copy->width, y * raw->height / copy->height)) {
+        ++different;
+      }
+    }
+  }
+  EXPECT_EQ(different, 0);
 }
 
 // The picture's logo panel, which stands still once the picture has faded in, as in the frame
@@ -187,6 +233,7 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   EXPECT_GE(SamePanel(*shot, *frame), 0.99) << "the screenshot does not show the picture";
   const std::filesystem::path saved = Screenshots(loader).back();
   EXPECT_EQ(saved.parent_path(), std::filesystem::path(pictures));
+  ExpectFourByThreeCopy(Shots(loader).back());
   EXPECT_TRUE(std::regex_match(saved.filename().string(),
                                std::regex(R"(vorn-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.png)")))
       << saved;
@@ -249,6 +296,67 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   EXPECT_EQ(Screenshots(loader).size(), 4u);
   EXPECT_EQ(Lines(loader.Err()).size(), 4u) << loader.Err();
   EXPECT_EQ(loader.Out(), "");
+}
+
+// Ctrl+F5 puts its shots in the pictures folder that user-dirs.dirs names; without that file in
+// ~/Pictures; where the folder cannot be written, down the same list to the current folder, and
+// the line says so. (user-dirs.dirs is read at each shot; the first menu stands meanwhile.)
+TEST_F(WindowOwnKeys, ScreenshotsGoToThePicturesFolderOrFallBack) {
+  const std::string out = vorn_test::FreshDirectory("window/pictures");
+  const std::string home = out + "/home";
+  const std::string config = out + "/config";
+  const std::string here = out + "/here";
+  for (const std::string& folder : {home + "/Shots", home + "/Pictures", config, here}) {
+    std::filesystem::create_directories(folder);
+  }
+  auto user_dirs = [&config](const std::string& pictures) {
+    const std::string text =
+        "# written by the test\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+        "XDG_PICTURES_DIR=\"" +
+        pictures + "\"\n";
+    vorn_test::WriteFile(config + "/user-dirs.dirs",
+                         std::vector<std::uint8_t>(text.begin(), text.end()));
+  };
+  user_dirs("$HOME/Shots");
+  const auto started =
+      StartLoader(out, {VORN_LOADER},
+                  vorn_test::LaunchWith({"SDL_AUDIODRIVER=dummy", "HOME=" + home,
+                                         "XDG_CONFIG_HOME=" + config, "-XDG_PICTURES_DIR"},
+                                        here));
+  vorn_test::Background& loader = *started;
+  const std::string window = WaitForWindow(loader);
+  ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
+  struct Step {
+    const char* what;
+    std::string folder;       // where the shot goes
+    std::string passed_over;  // the folder said to be passed over, if any
+  };
+  const Step steps[] = {
+      {"as user-dirs.dirs names it", home + "/Shots", ""},
+      {"without user-dirs.dirs", home + "/Pictures", ""},
+      {"past a folder that cannot be written", here, "/proc"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (&step == &steps[1]) std::filesystem::remove(config + "/user-dirs.dirs");
+    if (&step == &steps[2]) {
+      user_dirs("/proc");
+      std::filesystem::remove_all(home + "/Pictures");
+    }
+    ASSERT_TRUE(SavedScreenshot(loader)) << loader.Err();
+    const Shot shot = Shots(loader).back();
+    EXPECT_EQ(std::filesystem::path(shot.raw).parent_path(), std::filesystem::path(step.folder));
+    ExpectFourByThreeCopy(shot);
+    const std::string line = Lines(loader.Err()).back();
+    if (step.passed_over.empty()) {
+      EXPECT_EQ(line.find("cannot write"), std::string::npos) << line;
+    } else {
+      EXPECT_EQ(line.rfind("vorn-loader: cannot write to " + step.passed_over + " (", 0), 0u)
+          << line;
+    }
+  }
+  ASSERT_TRUE(vorn_test::RequestWindowClose(Display(), std::stoul(window)));
+  EXPECT_EQ(loader.Wait(10), 255);
 }
 
 // The end screen that the show leaves, as vorn-capture renders its last frame (the run's key
