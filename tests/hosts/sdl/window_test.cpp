@@ -69,7 +69,8 @@ void ExpectPicture(const Image& shot, Area area, const Image& frame, const std::
 
 // The ways of drawing the window: the default one (under Xvfb the window's own surface), the
 // surface on a 16-bit screen (drawn through a 32-bit copy of the window), SDL's software renderer
-// (drawing the rows that changed) and SDL's graphics renderer (here on Mesa's processor
+// (drawing the rows that changed; --renderer gpu with SDL_RENDER_DRIVER=software, since the
+// variable alone draws on the surface) and SDL's graphics renderer (here on Mesa's processor
 // rasteriser).
 struct Way {
   const char* name;
@@ -92,7 +93,7 @@ TEST_P(WindowDrawingCase, ShowsThePictureAt4To3AndEndsOnAKey) {
 #if defined(__SANITIZE_THREAD__)
   // Mesa's rasteriser synchronises its threads in ways ThreadSanitizer cannot follow (it reports
   // races inside the library), and under it takes the machine's cores from the other tests.
-  if (!way.args.empty() && way.args.back() == "gpu") {
+  if (!way.args.empty() && way.args.back() == "gpu" && way.env.empty()) {
     GTEST_SKIP() << "SDL's OpenGL renderer runs on Mesa's threads";
   }
 #endif
@@ -144,10 +145,10 @@ TEST_P(WindowDrawingCase, ShowsThePictureAt4To3AndEndsOnAKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, WindowDrawingCase,
-    ::testing::Values(Way{"default", 24, {}, {}},
-                      Way{"surface16", 16, {"--renderer", "surface"}, {}},
-                      Way{"softwareRenderer", 24, {}, {"SDL_RENDER_DRIVER=software"}},
-                      Way{"gpu", 24, {"--renderer", "gpu"}, {}}),
+    ::testing::Values(
+        Way{"default", 24, {}, {}}, Way{"surface16", 16, {"--renderer", "surface"}, {}},
+        Way{"softwareRenderer", 24, {"--renderer", "gpu"}, {"SDL_RENDER_DRIVER=software"}},
+        Way{"gpu", 24, {"--renderer", "gpu"}, {}}),
     [](const ::testing::TestParamInfo<Way>& param) { return std::string(param.param.name); });
 
 // The ways the program ends early: the close button, Ctrl+C and the signals, in each phase of the
