@@ -4,9 +4,9 @@
 // at the first wake within it.
 #include "platform/backend.h"
 
+#include "hosts/common/program_clock.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/common/show_start.h"
-#include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_events.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl_audio/sdl_audio.h"
@@ -27,32 +27,32 @@ void HoldLastScreen() {
   hosts::sdl::HoldEndedProgram();
   while (!hosts::sdl::EndedHoldOver()) {
     const Ticks real = hosts::RealNow();
-    const Ticks now = hosts::sdl::ProgramTime(real);
+    const Ticks now = hosts::ProgramTime(real);
     hosts::sdl::PresentIfDue(now);
     hosts::sdl::Pump(real);
     if (hosts::sdl::EndedHoldOver()) break;
-    hosts::sdl::SleepUntilProgramTime(FrameStart(FramesBegun(now)));
+    hosts::SleepUntilProgramTime(FrameStart(FramesBegun(now)));
   }
 }
 
 }  // namespace
 
 Ticks Now() {
-  return hosts::sdl::ProgramTime(hosts::RealNow());
+  return hosts::ProgramTime(hosts::RealNow());
 }
 
 void SleepUntil(Ticks t, bool wake_on_key) {
   const std::uint64_t keys = KeysEntered();
   for (;;) {
     const Ticks real = hosts::RealNow();
-    const Ticks now = hosts::sdl::ProgramTime(real);
+    const Ticks now = hosts::ProgramTime(real);
     // The frame first (its present is due at its start), then the window's events (by the real
     // clock: a hold may begin or end there) and the sound.
     hosts::sdl::PresentIfDue(now);
     hosts::sdl::Pump(real);
     hosts::sdl_audio::CatchUpUnheardSound();
     // Held, the program waits on, whatever it waits for; the window still answers.
-    if (hosts::sdl::ClockHeld()) {
+    if (hosts::ClockHeld()) {
       hosts::SleepUntilReal(hosts::RealNow() + kHeldLook);
       continue;
     }
@@ -63,7 +63,7 @@ void SleepUntil(Ticks t, bool wake_on_key) {
     // at the first wake within it when its start was missed; the program's own wakes come
     // between.
     const Ticks next_frame = FrameStart(FramesBegun(Now()));
-    hosts::sdl::SleepUntilProgramTime(t < next_frame ? t : next_frame);
+    hosts::SleepUntilProgramTime(t < next_frame ? t : next_frame);
   }
 }
 

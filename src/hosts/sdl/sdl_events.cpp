@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
+#include "hosts/common/program_clock.h"
 #include "hosts/common/signals.h"
-#include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_display_server.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_screenshot.h"

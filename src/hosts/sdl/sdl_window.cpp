@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/program_clock.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/sdl/frame_changes.h"
 #include "hosts/sdl/frame_scaling.h"
-#include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_display_server.h"
 #include "hosts/sdl/sdl_drawing.h"
 #include "hosts/sdl/window_icon.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/sdl/sdl_clock.h"
+#include "hosts/common/program_clock.h"
 
 #include "hosts/common/real_clock.h"
 
-namespace hosts::sdl {
+namespace hosts {
 namespace {
 
 // The time the clock stood still in holds that have ended, and when the hold that stands began
@@ -41,4 +41,4 @@ void SleepUntilProgramTime(platform::Ticks t) {
   SleepUntilReal(t + held_for);
 }
 
-}  // namespace hosts::sdl
+}  // namespace hosts
