@@ -151,8 +151,9 @@ int ReadCommandLine(const CommandLine& line, int argc, char** argv) {
   return -1;
 }
 
-void IgnoreBrokenPipes() {
+void IgnoreWriteSignals() {
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 OptionAction SetSwitch(bool& on) {

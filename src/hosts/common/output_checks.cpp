@@ -110,7 +110,10 @@ bool IsDataFile(const std::string& path, const Entry& entry, const DataFiles& da
 // Why a path cannot take an output, judged by what is there now; "" when it can.
 std::string Unsafe(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || IsDevNull(path)) return "";
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || IsDevNull(path) ||
+      IsStandardStream(path)) {
+    return "";
+  }
   if (S_ISDIR(st.st_mode)) return "is a folder";
   if (S_ISFIFO(st.st_mode)) return "is a named pipe";
   if (S_ISSOCK(st.st_mode)) return "is a socket";
@@ -127,7 +130,7 @@ std::string RefuseOutputs(const std::vector<NamedOutput>& outputs, const std::st
   for (const NamedOutput& output : outputs) {
     const std::string quoted = output.option + ": '" + EchoPath(output.path) + "' ";
     if (const std::string why = Unsafe(output.path); !why.empty()) return quoted + why;
-    if (IsDevNull(output.path)) {
+    if (IsDevNull(output.path) || IsStandardStream(output.path)) {
       entries.emplace_back();
       continue;
     }

@@ -15,11 +15,11 @@ struct NamedOutput {
 };
 
 // Why the outputs are refused before anything is written, or "" when they are not: an output
-// that is a folder, a named pipe, a socket or a device other than /dev/null; one of the data
-// files the program reads from `data_folders` (the same file however spelt, through links or
-// "..", or a name the program would find there as one, blind to case); two outputs naming the
-// same file; a file named inside what `out_dir` (--out) writes itself (summary.json, screens/,
-// frames/).
+// that is a folder, a named pipe (but the standard output's or error's), a socket or a device
+// other than /dev/null; one of the data files the program reads from `data_folders` (the same
+// file however spelt, through links or "..", or a name the program would find there as one,
+// blind to case); two outputs naming the same file; a file named inside what `out_dir` (--out)
+// writes itself (summary.json, screens/, frames/).
 std::string RefuseOutputs(const std::vector<NamedOutput>& outputs, const std::string& out_dir,
                           const std::vector<std::string>& data_folders);
 

@@ -40,11 +40,33 @@ bool IsDevNull(const std::string& path) {
          S_ISCHR(named.st_mode) && named.st_rdev == null.st_rdev;
 }
 
+bool IsStandardStream(const std::string& path) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) return false;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev &&
+        stream.st_ino == named.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool OpenOutput(const std::string& path, OutputFile& file) {
   file = OutputFile{};
   file.path = path;
   if (IsDevNull(path)) {
     file.stream = std::fopen("/dev/null", "wb");
+    return file.stream != nullptr;
+  }
+  if (IsStandardStream(path)) {
+    // Its reader is there already: the open does not wait for one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.stream = ::fdopen(fd, "wb");
+    if (file.stream == nullptr) ::close(fd);
     return file.stream != nullptr;
   }
   static const bool registered = std::atexit(RemoveAtExit) == 0;

@@ -20,8 +20,9 @@ struct OutputFile {
   std::FILE* stream = nullptr;
 };
 
-// Opens the file that becomes `path`: a new temporary one beside it, never through a link, or
-// /dev/null itself. False with errno set when it cannot be made.
+// Opens the file that becomes `path`: a new temporary one beside it, never through a link; or
+// /dev/null itself, or a pipe that is the program's standard output or error, written in place.
+// False with errno set when it cannot be made.
 bool OpenOutput(const std::string& path, OutputFile& file);
 // Completes the file: flushed, closed and moved into place (a temporary that another program
 // wrote, its stream closed, is only moved). False with errno set when any of that failed;
@@ -32,6 +33,9 @@ void DiscardOutput(OutputFile& file);
 
 // Whether path names /dev/null (through links too).
 bool IsDevNull(const std::string& path);
+// Whether path names the pipe that the program's standard output or error is (/dev/stdout,
+// /dev/fd/2, ...): an output there is a stream, written as it comes, to the reader already there.
+bool IsStandardStream(const std::string& path);
 
 // What failed first, for the summary.
 struct OutputFailure {

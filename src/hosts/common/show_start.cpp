@@ -2,6 +2,7 @@
 #include "hosts/common/show_start.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -15,6 +16,19 @@
 #include "platform/trace.h"
 
 namespace hosts {
+namespace {
+
+// The outputs open while the program runs: their options, paths and streams (the trace's is the
+// trace's own, whose first failed write it keeps).
+struct Open {
+  const char* option;
+  std::string path;
+  std::FILE* stream;
+  bool trace;
+};
+std::vector<Open> open_outputs;
+
+}  // namespace
 
 int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
             const std::vector<ShowOutput>& outputs, const std::function<int()>& run) {
@@ -47,9 +61,17 @@ int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
                   "': " + std::strerror(error));
   }
   if (trace.stream != nullptr) platform::TraceInto(trace.stream);
+  open_outputs.clear();
+  for (const ShowOutput& output : all) {
+    if (output.file.stream != nullptr) {
+      open_outputs.push_back(
+          {output.option, output.path, output.file.stream, &output.file == &trace});
+    }
+  }
   platform::PowerOn(std::move(data_folders));
   TypeAnswers(choices.answers);
   const int code = run();
+  open_outputs.clear();
   platform::CloseTrace();
   for (const ShowOutput& output : all) {
     if (output.path.empty()) continue;
@@ -62,6 +84,26 @@ int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
     }
   }
   return FirstOutputFailure() != nullptr ? kOutputFailedExitCode : code;
+}
+
+bool ShowOutputFailed() {
+  if (FirstOutputFailure() != nullptr) return true;
+  for (const Open& output : open_outputs) {
+    int error = 0;
+    if (output.trace) {
+      error = platform::TraceWriteError();
+    } else if (std::ferror(output.stream) != 0) {
+      // The write that failed is tried again, for its reason.
+      errno = 0;
+      std::fflush(output.stream);
+      error = errno != 0 ? errno : EIO;
+    }
+    if (error != 0) {
+      OutputFailedWithError(output.option, output.path, error);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool EndedByItself(int exit_code) {

@@ -32,6 +32,11 @@ struct ShowOutput {
 int RunShow(const ShowChoices& choices, const ArtworkSlot& artwork,
             const std::vector<ShowOutput>& outputs, const std::function<int()>& run);
 
+// Whether a write to one of the outputs has failed while the program runs (said in one line the
+// first time): the hosts look at each wake, and end the program with 74 (the capture runner's
+// rule: what was asked for cannot be had).
+bool ShowOutputFailed();
+
 // Whether the program, ending now with `exit_code`, ended by itself: at its end or with a
 // run-time error's report, not by a break (255), a signal or the host's own ending. Its last
 // screen then stays, as a PC's screen stays after a program: the window holds it until a key,

@@ -90,8 +90,9 @@ int RunCapture(CaptureCommand command, void (*program)()) {
 }  // namespace
 
 int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
-  // A closed standard output or error (--help | true) is a failed write, said as such.
-  IgnoreBrokenPipes();
+  // A closed standard output or error (--help | true), or a write past the files' size limit,
+  // is a failed write, said as such.
+  IgnoreWriteSignals();
   CaptureCommand command = ParseCaptureCommand(argc, argv);
   if (command.exit_code >= 0) return command.exit_code;
   // Another artwork block, for tests: it takes the built-in one's place before the program

@@ -4,6 +4,7 @@
 // at the first wake within it.
 #include "platform/backend.h"
 
+#include "hosts/common/exit_codes.h"
 #include "hosts/common/program_clock.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/common/show_start.h"
@@ -11,6 +12,7 @@
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl_audio/sdl_audio.h"
 #include "platform/keyboard.h"
+#include "platform/runtime.h"
 
 namespace platform::backend {
 namespace {
@@ -51,6 +53,8 @@ void SleepUntil(Ticks t, bool wake_on_key) {
     hosts::sdl::PresentIfDue(now);
     hosts::sdl::Pump(real);
     hosts::sdl_audio::CatchUpUnheardSound();
+    if (hosts::ShowOutputFailed())
+      EndProgram(hosts::kOutputFailedExitCode, EndReason::kOutputFailed);
     // Held, the program waits on, whatever it waits for; the window still answers.
     if (hosts::ClockHeld()) {
       hosts::SleepUntilReal(hosts::RealNow() + kHeldLook);

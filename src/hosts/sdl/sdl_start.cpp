@@ -14,8 +14,9 @@
 namespace hosts::sdl {
 
 int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
-  // A closed standard output (a run-time error's report, --help | true) is a failed write.
-  IgnoreBrokenPipes();
+  // A closed standard output (a run-time error's report, --help | true), or a write past the
+  // files' size limit, is a failed write.
+  IgnoreWriteSignals();
   LoaderOptions options;
   if (const int code = ReadLoaderOptions(argc, argv, options); code >= 0) return code;
   const ShowChoices& show = options.show;

@@ -12,8 +12,9 @@
 namespace hosts::term {
 
 int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
-  // A closed standard output (a run-time error's report, --help | true) is a failed write.
-  IgnoreBrokenPipes();
+  // A closed standard output (a run-time error's report, --help | true), or a write past the
+  // files' size limit, is a failed write.
+  IgnoreWriteSignals();
   TermChoices choices;
   if (const int code = ReadTermOptions(argc, argv, choices); code >= 0) return code;
   const ShowChoices& show = choices.show;
