@@ -120,4 +120,23 @@ std::string Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+char Cp437ToAscii(std::uint8_t byte) {
+  // 00h..1Fh, then 80h..FFh.
+  static constexpr char kLow[] = " oov***oooooodd*><|!PS_|^v><L-^v";
+  static constexpr char kHigh[] =
+      "CueaaaaceeeiiiAA"   // 80h
+      "EaAooouuyOUcLYPf"   // 90h
+      "aiounNao?--%%!<>"   // A0h
+      ".:%|++++++|+++++"   // B0h
+      "++++-++++++++=++"   // C0h
+      "+++++++++++#_[]^"   // D0h
+      "aBGpSsutFOOd8oen"   // E0h
+      "=+><()/~o..vn2# ";  // F0h
+  static_assert(sizeof kLow == 33 && sizeof kHigh == 129);
+  if (byte < 0x20) return kLow[byte];
+  if (byte == 0x7F) return '^';
+  if (byte < 0x80) return static_cast<char>(byte);
+  return kHigh[byte - 0x80];
+}
+
 }  // namespace platform

@@ -10,6 +10,12 @@
 namespace platform {
 
 char32_t Cp437ToUnicode(std::uint8_t byte);
+
+// The stand-in a terminal that takes only ASCII shows for each byte: the byte itself where it is
+// printable ASCII; a line, a corner or a cross for the box drawing characters ('|', '-', '=',
+// '+'); '.', ':', '%' and '#' for the shades and the full block; the letter without its accent,
+// the Greek letter's Latin look-alike, and a sign much like the others.
+char Cp437ToAscii(std::uint8_t byte);
 void AppendUtf8(std::string& out, char32_t code_point);
 // Each byte as the glyph the screen shows, in UTF-8.
 std::string Cp437ToUtf8(std::string_view cp437);

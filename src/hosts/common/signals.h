@@ -6,8 +6,9 @@
 
 namespace hosts {
 
-// SIGINT, SIGTERM and SIGHUP, and with `resize` SIGWINCH (a terminal's new size).
-void CatchSignals(bool resize = false);
+// SIGINT, SIGTERM and SIGHUP; and with `terminal`, the signals of a program that holds its
+// terminal: SIGWINCH (a new size), SIGTSTP (its job is to stop) and SIGCONT (it goes on).
+void CatchSignals(bool terminal = false);
 
 // SIGTERM or SIGHUP, once one has come (the last of them); 0 before.
 int EndingSignal();
@@ -16,6 +17,10 @@ int EndingSignal();
 bool TakeInterrupt();
 // Whether SIGWINCH has come since the last look.
 bool TakeResize();
+// Whether SIGTSTP has come since the last look.
+bool TakeStopRequest();
+// Whether SIGCONT has come since the last look.
+bool TakeContinued();
 // How many of SIGINT, SIGTERM and SIGHUP have come so far.
 int SignalsCaught();
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The terminal host's side of the seam (platform/backend.h): the real clock since the start,
-// and the sleeps in which the terminal's keys are read and each frame that begins is drawn.
+// The terminal host's side of the seam (platform/backend.h): the program's clock since the start
+// (held while the job is stopped), and the sleeps in which the terminal's keys are read and each
+// frame that begins is drawn.
 #include "platform/backend.h"
 
 #include <algorithm>
 
+#include "hosts/common/program_clock.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/common/show_start.h"
 #include "hosts/sdl_audio/sdl_audio.h"
@@ -14,7 +16,7 @@
 namespace platform::backend {
 
 Ticks Now() {
-  return hosts::RealNow();
+  return hosts::ProgramTime(hosts::RealNow());
 }
 
 void SleepUntil(Ticks t, bool wake_on_key) {

@@ -2,10 +2,15 @@
 #include "hosts/term/term_caps.h"
 
 #include <chafa.h>
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "hosts/common/echo.h"
 
 // terminfo last: its header defines the capabilities' names as macros.
 #include <term.h>
@@ -44,13 +49,45 @@ bool SixelByChafa() {
   return sixel;
 }
 
+// Whether the locale the user chose (LC_ALL, LC_CTYPE, LANG) writes text as UTF-8. The
+// program's own locale stays as it was.
+bool Utf8ByLocale() {
+  const char* was = std::setlocale(LC_CTYPE, nullptr);
+  const std::string before = was != nullptr ? was : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }
+  std::setlocale(LC_CTYPE, before.c_str());
+  return utf8;
+}
+
 }  // namespace
 
 Capabilities DetectCapabilities() {
   Capabilities caps;
   caps.colours = TrueColourByEnvironment() ? ColourMode::kTrueColour : ColoursByTerminfo();
   caps.sixel = SixelByChafa();
+  caps.utf8 = Utf8ByLocale();
   return caps;
+}
+
+std::string UnfitTerminal(int fd) {
+  const char* kind = std::getenv("TERM");
+  if (kind == nullptr || *kind == '\0') {
+    return "the terminal's kind is not known (TERM is not set); vorn-term needs one that can "
+           "place its cursor";
+  }
+  const std::string named = "the terminal (TERM=" + Echo(kind) + ") ";
+  const std::string why = named + "cannot place its cursor; vorn-term needs one that can";
+  if (std::strcmp(kind, "dumb") == 0) return why;
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != 0) return "";
+  const char* place = tigetstr(const_cast<char*>("cup"));
+  del_curterm(cur_term);
+  return place == nullptr || place == reinterpret_cast<char*>(-1) ? why : "";
 }
 
 const char* ColourModeName(ColourMode mode) {

@@ -197,12 +197,14 @@ PictureArea LargestPictureArea(int columns, int rows, int cell_width, int cell_h
   return area;
 }
 
-void OpenPicture() {
+void OpenPicture(bool spaces_only) {
   picture.symbols = chafa_symbol_map_new();
   chafa_symbol_map_add_by_tags(
-      picture.symbols, static_cast<ChafaSymbolTags>(
-                           CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                           CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
+      picture.symbols,
+      spaces_only ? CHAFA_SYMBOL_TAG_SPACE
+                  : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                                 CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_HALF |
+                                                 CHAFA_SYMBOL_TAG_QUAD));
   switch (ScreenColourMode()) {
     case ColourMode::k256:
       picture.mode = CHAFA_CANVAS_MODE_INDEXED_240;

@@ -23,7 +23,9 @@ struct PictureArea {
 // `cell_width` x `cell_height` pixels (1 x 2 when the terminal does not say).
 PictureArea LargestPictureArea(int columns, int rows, int cell_width, int cell_height);
 
-void OpenPicture();   // chafa's settings and threads
+// chafa's settings and threads; with `spaces_only`, the picture in coloured spaces alone (for a
+// terminal that takes only ASCII).
+void OpenPicture(bool spaces_only = false);
 void ClosePicture();  // releases chafa's canvases and the cache
 
 // Places the picture; everything is converted again at the next update.

@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "hosts/common/command_line.h"
+#include "hosts/common/exit_codes.h"
+#include "hosts/common/program_clock.h"
 #include "hosts/common/real_clock.h"
+#include "hosts/common/show_start.h"
 #include "hosts/common/signals.h"
+#include "hosts/sdl_audio/sdl_audio.h"
 #include "hosts/term/term_caps.h"
 #include "hosts/term/term_keys.h"
 #include "hosts/term/term_picture.h"
@@ -57,7 +61,9 @@ struct Host {
   Capabilities caps;
   TerminalSize size;
   bool sixel = false;
-  bool gone = false;  // the terminal went away
+  bool gone = false;        // the terminal went away
+  bool stopped = false;     // the job is stopped, or goes on in the background: the clock is held
+  bool stop_asked = false;  // Ctrl+Z came with the keys
   // The retraces begun when the display was last drawn, and what it showed, to tell whether
   // it changed.
   std::int64_t last_retraces = -1;
@@ -77,6 +83,12 @@ struct Host {
 };
 
 Host host;
+
+// A cell's character as the terminal takes it: the glyph's own, or its ASCII stand-in.
+char32_t Shown(std::uint8_t cp437) {
+  return host.caps.utf8 ? platform::Cp437ToUnicode(cp437)
+                        : static_cast<char32_t>(platform::Cp437ToAscii(cp437));
+}
 
 double CpuSeconds() {
   rusage usage{};
@@ -119,7 +131,7 @@ void DrawText(std::int64_t frame) {
   for (int i = 0; i < platform::kTextCells; ++i) {
     const platform::CellLook& look = looks[static_cast<std::size_t>(i)];
     Cell cell;
-    cell.character = look.hidden ? U' ' : platform::Cp437ToUnicode(look.character);
+    cell.character = look.hidden ? U' ' : Shown(look.character);
     cell.foreground = colours[look.foreground];
     cell.background = colours[look.background];
     Want(top + i / platform::kTextColumns, left + i % platform::kTextColumns, cell);
@@ -235,7 +247,14 @@ void ReadKeys(Ticks now) {
   const std::size_t used = DecodeKeys(host.input, complete, host.keys);
   host.input.erase(0, used);
   if (!host.input.empty() && used > 0) host.input_since = now;
-  for (const TermKey& key : host.keys) platform::EnterKey(EntryFor(key));
+  for (const TermKey& key : host.keys) {
+    // Ctrl+Z stops the job, as it does in the terminal's own mode; the program never sees it.
+    if (key.kind == TermKey::Kind::kKey && key.ctrl && !key.alt && key.letter == 'z') {
+      host.stop_asked = true;
+      continue;
+    }
+    platform::EnterKey(EntryFor(key));
+  }
 }
 
 // The program's last text screen as the terminal's normal screen keeps it: its rows down to the
@@ -254,7 +273,7 @@ std::string LastTextScreen() {
       const platform::CellLook& look =
           looks[static_cast<std::size_t>(row * platform::kTextColumns + column)];
       Cell cell;
-      cell.character = look.hidden ? U' ' : platform::Cp437ToUnicode(look.character);
+      cell.character = look.hidden ? U' ' : Shown(look.character);
       cell.foreground = colours[look.foreground];
       cell.background = colours[look.background];
       cells.push_back(cell);
@@ -279,7 +298,7 @@ std::string LastTextScreen() {
 void WriteCosts() {
   std::FILE* file = host.stats;
   if (file == nullptr) return;
-  const Ticks now = RealNow();
+  const Ticks now = ProgramTime(RealNow());
   Account(now, host.part);
   std::fprintf(file,
                "{\"seconds\":%.6f,\"retraces\":%lld,\"columns\":%d,\"rows\":%d,\"colours\":\"%s\","
@@ -302,6 +321,55 @@ void WriteCosts() {
   std::fputs("}\n", file);
 }
 
+// --- The job stopped and continued -----------------------------------------------------------
+
+// The terminal is the program's again (the job goes on in the foreground): taken over as the
+// show takes it, every cell drawn anew, the clock and the sound let go.
+void GoOn() {
+  if (!InForeground()) return;
+  if (host.stopped) {
+    StepBack();
+  } else {
+    // Continued without having stopped itself (SIGSTOP from outside): the terminal may have
+    // been set otherwise meanwhile.
+    Retake();
+  }
+  Layout();
+  if (host.sixel) ForgetShown();
+  host.last_retraces = -1;
+  if (host.stopped) {
+    host.stopped = false;
+    HoldClock(false);
+    sdl_audio::HoldSound(false);
+  }
+}
+
+// Ctrl+Z or SIGTSTP: the terminal given back as it was and the program's time and sound held
+// while the job stands still; SIGCONT: taken again once the job is in the foreground. Meanwhile
+// (stopped, or continued in the background) nothing is drawn and no key read; only an ending
+// signal is taken.
+void TakeJobControl() {
+  const bool by_key = host.stop_asked;
+  host.stop_asked = false;
+  if (TakeStopRequest() || by_key) {
+    if (!host.stopped) {
+      host.stopped = true;
+      HoldClock(true);
+      sdl_audio::HoldSound(true);
+      StepAside();
+    }
+    StopJob(by_key);
+  }
+  if (TakeContinued() || host.stopped) GoOn();
+  while (host.stopped && EndingSignal() == 0) {
+    // Woken by the next signal (SIGCONT when the job is brought to the foreground).
+    const timespec wait{1, 0};
+    ::ppoll(nullptr, 0, &wait, nullptr);
+    if (TakeStopRequest()) StopJob(false);
+    if (TakeContinued()) GoOn();
+  }
+}
+
 }  // namespace
 
 int RunInTerminal(const TermOptions& options, std::FILE* stats, void (*program)()) {
@@ -310,17 +378,18 @@ int RunInTerminal(const TermOptions& options, std::FILE* stats, void (*program)(
   host.stats = stats;
   host.caps = DetectCapabilities();
   std::string reason;
-  if (!TakeTerminal(reason)) {
+  if (!FindTerminal(reason) || !(reason = UnfitTerminal(TerminalFd())).empty()) {
     std::fprintf(stderr, "%s: %s\n", ProgramName(), reason.c_str());
     return 1;
   }
-  CatchSignals(/*resize=*/true);
-  CatchCrashSignals();
+  TakeTerminal();
+  CatchSignals(/*terminal=*/true);
+  CatchEndingSignals();
   host.sixel = options.sixel || host.caps.sixel;
   host.shown_framebuffer.assign(platform::kFramebufferSize, 0);
   Layout();
-  OpenPicture();
-  StartRealClock();
+  OpenPicture(/*spaces_only=*/!host.caps.utf8);
+  StartClock();
   host.cpu_since = CpuSeconds();
   return platform::RunProgram(program);
 }
@@ -333,8 +402,12 @@ void PresentIfDue(Ticks now) {
 }
 
 void Pump(Ticks now) {
+  TakeJobControl();
   if (const int signal = EndingSignal()) {
     platform::EndProgram(128 + signal, platform::EndReason::kSignal);
+  }
+  if (ShowOutputFailed()) {
+    platform::EndProgram(kOutputFailedExitCode, platform::EndReason::kOutputFailed);
   }
   if (TakeInterrupt()) platform::PressCtrlBreak();
   if (TakeResize()) Layout();

@@ -9,11 +9,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace hosts::term {
 namespace {
@@ -24,8 +26,12 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
 // and the cursor on, the screen as it was.
 constexpr char kLeave[] = "\x18\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
-                                 SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
+// The signals that end the program by their own action: faults raised by an instruction, which
+// comes again when the handler returns, and the others, raised again.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kOtherEndingSignals[] = {SIGABRT, SIGTRAP, SIGSYS,    SIGQUIT, SIGALRM,
+                                       SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+                                       SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kHeld = 2;  // standard output and error
 
 struct Terminal {
@@ -52,15 +58,18 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
+// The terminal as it was: its settings, its screen, its cursor and wrapping.
+bool Leave(std::string_view last_screen) {
+  if (!terminal.taken) return false;
+  terminal.taken = false;
+  WriteAll(terminal.fd, kLeave, sizeof kLeave - 1);
+  WriteAll(terminal.fd, last_screen.data(), last_screen.size());
+  ::tcsetattr(terminal.fd, TCSANOW, &terminal.saved);
+  return true;
+}
+
 void GiveBack(std::string_view last_screen = {}) {
-  if (terminal.taken) {
-    terminal.taken = false;
-    WriteAll(terminal.fd, kLeave, sizeof kLeave - 1);
-    WriteAll(terminal.fd, last_screen.data(), last_screen.size());
-    ::tcsetattr(terminal.fd, TCSANOW, &terminal.saved);
-  } else {
-    last_screen = {};
-  }
+  if (!Leave(last_screen)) last_screen = {};
   for (int i = 0; i < kHeld; ++i) {
     if (terminal.saved_fd[i] < 0) continue;
     const int target = i + 1;
@@ -87,12 +96,26 @@ void GiveBack(std::string_view last_screen = {}) {
   }
 }
 
-void OnCrash(int signal, siginfo_t* info, void*) {
+void OnEndingSignal(int signal, siginfo_t* info, void*) {
   GiveBack();
   // The signal's own action (or the handler that was there before, such as a sanitizer's):
-  // a fault raised by an instruction comes again when the handler returns.
+  // a fault raised by an instruction comes again when the handler returns; any other signal,
+  // and a fault sent from outside, is raised again.
   ::sigaction(signal, &terminal.previous[signal], nullptr);
-  if (info == nullptr || info->si_code <= 0) ::raise(signal);
+  const bool fault = std::find(std::begin(kFaultSignals), std::end(kFaultSignals), signal) !=
+                     std::end(kFaultSignals);
+  if (!fault || info == nullptr || info->si_code <= 0) ::raise(signal);
+}
+
+// The settings that take the terminal: raw, each byte read as it comes.
+void TakeOver() {
+  termios raw = terminal.saved;
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminal.taken = true;
+  ::tcsetattr(terminal.fd, TCSANOW, &raw);
+  WriteAll(terminal.fd, kEnter, sizeof kEnter - 1);
 }
 
 // Whether `fd` is the terminal itself.
@@ -128,7 +151,7 @@ void ReleaseAtExit() {
 
 }  // namespace
 
-bool TakeTerminal(std::string& reason) {
+bool FindTerminal(std::string& reason) {
   // The terminal that standard input or output is on, by its own name (so that the streams on
   // it are known as such).
   const char* name = nullptr;
@@ -159,16 +182,54 @@ bool TakeTerminal(std::string& reason) {
     terminal.fd = -1;
     return false;
   }
-  termios raw = terminal.saved;
-  ::cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  HoldOutput();
-  terminal.taken = true;
-  std::atexit(ReleaseAtExit);
-  ::tcsetattr(terminal.fd, TCSANOW, &raw);
-  WriteAll(terminal.fd, kEnter, sizeof kEnter - 1);
   return true;
+}
+
+void TakeTerminal() {
+  HoldOutput();
+  static const bool registered = std::atexit(ReleaseAtExit) == 0;
+  (void)registered;
+  TakeOver();
+}
+
+void StepAside() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  Leave({});
+}
+
+void StepBack() {
+  if (terminal.taken || terminal.fd < 0) return;
+  // What the terminal is set to now is what it is given back as (it may have been changed
+  // meanwhile).
+  ::tcgetattr(terminal.fd, &terminal.saved);
+  TakeOver();
+}
+
+void Retake() {
+  if (!terminal.taken) return StepBack();
+  TakeOver();
+}
+
+bool InForeground() {
+  return terminal.fd >= 0 && ::tcgetpgrp(terminal.fd) == ::getpgrp();
+}
+
+void StopJob(bool whole_job) {
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, nullptr, &ours);
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // Here the job stands still until it is continued.
+  if (whole_job) {
+    ::kill(0, SIGTSTP);
+  } else {
+    ::raise(SIGTSTP);
+  }
+  ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
 void ReleaseTerminal(std::string_view last_screen) {
@@ -205,12 +266,15 @@ bool WriteTerminal(std::string_view bytes) {
   return true;
 }
 
-void CatchCrashSignals() {
-  struct sigaction crash {};
-  crash.sa_sigaction = OnCrash;
-  sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_SIGINFO | SA_NODEFER;
-  for (const int signal : kCrashSignals) ::sigaction(signal, &crash, &terminal.previous[signal]);
+void CatchEndingSignals() {
+  struct sigaction ending {};
+  ending.sa_sigaction = OnEndingSignal;
+  sigemptyset(&ending.sa_mask);
+  ending.sa_flags = SA_SIGINFO | SA_NODEFER;
+  for (const int signal : kFaultSignals) ::sigaction(signal, &ending, &terminal.previous[signal]);
+  for (const int signal : kOtherEndingSignals) {
+    ::sigaction(signal, &ending, &terminal.previous[signal]);
+  }
 }
 
 }  // namespace hosts::term
