@@ -111,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         // when the time is up.
         Case{{"--keys=1 1 1 4", "--max-seconds=1"}, 124, "out", ""},
         Case{{"--keys", "1 1 1 4", "--max-seconds", "1", "--data-dir", kData}, 124, "out", ""},
-        Case{{"--ke", "1 1 1 4", "--max-s", "1", "--dir=" + kData}, 124, "out", ""}));
+        Case{{"--keys", "1 1 1 4", "--max-s", "1", "--di=" + kData}, 124, "out", ""},
+        // --keys and --keys-file begin alike.
+        Case{{"--ke", "1 1 1 4"},
+             kRefused,
+             "err",
+             R"(vorn-capture: option '--ke' is ambiguous.*)"}));
 
 class LoaderCommandLineCase : public ::testing::TestWithParam<Case> {};
 
@@ -411,4 +416,37 @@ TEST(CommandLine, ReadmeAndManualPagesGiveOneTableOfExitCodes) {
   EXPECT_EQ(in_readme, in_man);
   for (const int code : {0, 1, 2, 64, 74, 124, 125, 255})
     EXPECT_EQ(in_readme.count(code), 1U) << code;
+}
+
+// A key script longer than one argument takes (128 KiB) comes from a file, or from standard
+// input for -, and runs as the same script given with --keys would; a file that is not a plain
+// one, and --keys with --keys-file, are refused.
+TEST(CaptureCommandLine, KeysFileTakesAScriptLongerThanAnArgument) {
+  const std::string dir = vorn_test::FreshDirectory("keys-file");
+  std::string script = std::string(vorn_test::kSetupKeys) + "@3s Space";
+  const auto once = RunProcess({VORN_CAPTURE, "--keys", script, "--out", dir + "/once"});
+  ASSERT_EQ(once.exit_code, 0) << once.err;
+  // After the key that ends the show, more keys than an argument holds: never read.
+  for (int i = 0; i < 40000; ++i) script += " Space";
+  ASSERT_GT(script.size(), 128U * 1024U);
+  const std::string file = dir + "/keys.txt";
+  vorn_test::WriteFile(file, std::vector<std::uint8_t>(script.begin(), script.end()));
+  const auto from_file = RunProcess({VORN_CAPTURE, "--keys-file", file, "--out", dir + "/file"});
+  EXPECT_EQ(from_file.exit_code, 0) << from_file.err;
+  const auto from_input = RunProcess({"sh", "-c", "exec \"$0\" --keys-file - --out \"$1\" < \"$2\"",
+                                      VORN_CAPTURE, dir + "/input", file});
+  EXPECT_EQ(from_input.exit_code, 0) << from_input.err;
+  for (const char* run : {"/file", "/input"}) {
+    EXPECT_EQ(vorn_test::ReadFile(dir + run + "/summary.json"),
+              vorn_test::ReadFile(dir + "/once/summary.json"))
+        << run;
+  }
+  const auto both = RunProcess({VORN_CAPTURE, "--keys", "1", "--keys-file", file});
+  EXPECT_EQ(both.exit_code, kRefused);
+  EXPECT_EQ(both.err,
+            "vorn-capture: --keys-file: the keys are given already (--keys and --keys-file do "
+            "not go together)\n");
+  const auto device = RunProcess({VORN_CAPTURE, "--keys-file", "/dev/zero"});
+  EXPECT_EQ(device.exit_code, kRefused);
+  EXPECT_EQ(device.err, "vorn-capture: --keys-file: '/dev/zero' is a device, not a plain file\n");
 }

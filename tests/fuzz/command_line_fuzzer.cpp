@@ -47,6 +47,9 @@ void SetUp() {
   if (::chdir(folder.c_str()) != 0) std::abort();
   const int null = ::open("/dev/null", O_WRONLY);
   ::dup2(null, 1);
+  // --keys-file - reads standard input: it holds nothing.
+  const int nothing = ::open("/dev/null", O_RDONLY);
+  ::dup2(nothing, 0);
   original_stderr = ::dup(2);
   __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(original_stderr)));
   said = ::memfd_create("vorn-fuzz-stderr", 0);

@@ -78,4 +78,25 @@ std::string ReadOptionFile(const std::string& path, std::size_t min_size, std::s
   return "";
 }
 
+std::string ReadStandardInput(std::size_t max_size, std::vector<std::uint8_t>& bytes) {
+  bytes.assign(max_size + 1, 0);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(STDIN_FILENO, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes.clear();
+      return std::string("cannot read standard input: ") + std::strerror(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (got > max_size) {
+    bytes.clear();
+    return "standard input holds more than " + std::to_string(max_size) + " bytes";
+  }
+  return "";
+}
+
 }  // namespace hosts

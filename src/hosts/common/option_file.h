@@ -18,4 +18,8 @@ namespace hosts {
 std::string ReadOptionFile(const std::string& path, std::size_t min_size, std::size_t max_size,
                            std::vector<std::uint8_t>& bytes);
 
+// Reads standard input to its end (a pipe, a file, a terminal until its end of file) into bytes
+// when it holds at most max_size bytes. Returns "" then, else why not.
+std::string ReadStandardInput(std::size_t max_size, std::vector<std::uint8_t>& bytes);
+
 }  // namespace hosts

@@ -13,11 +13,15 @@
 
 #include "hosts/common/command_line.h"
 #include "hosts/common/echo.h"
+#include "hosts/common/option_file.h"
 #include "hosts/common/show_options.h"
 #include "hosts/common/temporary_names.h"
 
 namespace hosts::headless {
 namespace {
+
+// The longest key script --keys-file takes (--keys takes what one argument holds, 128 KiB).
+constexpr std::size_t kLongestKeyScript = 16 << 20;
 
 bool ParseFrames(const std::string& list, std::vector<std::pair<std::int64_t, std::int64_t>>& out,
                  std::string& bad) {
@@ -76,11 +80,23 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   CaptureOptions& options = command.options;
   bool have_frames = false;
   const OptionAction folder = SetFolder(command.dir);
-  auto keys = [&options](const char* value) {
-    KeyScriptResult script = ParseKeyScript(value);
+  bool have_keys = false;
+  auto take_keys = [&options, &have_keys](std::string_view text) {
+    if (have_keys) return std::string("the keys are given already (--keys and --keys-file do not go together)");
+    KeyScriptResult script = ParseKeyScript(text);
     if (!script.error.empty()) return script.error;
     options.keys = std::move(script.keys);
+    have_keys = true;
     return std::string();
+  };
+  auto keys = [&take_keys](const char* value) { return take_keys(value); };
+  auto keys_file = [&take_keys](const char* value) {
+    std::vector<std::uint8_t> bytes;
+    const std::string path = value;
+    const std::string why = path == "-" ? ReadStandardInput(kLongestKeyScript, bytes)
+                                        : ReadOptionFile(path, 0, kLongestKeyScript, bytes);
+    if (!why.empty()) return why;
+    return take_keys(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   };
   auto max_seconds = [&options](const char* value) {
     const std::string_view text(value);
@@ -125,6 +141,10 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
            "Ctrl+Break; @T presses the next key at time T, +T after the previous\n"
            "one (T: 12.5s, 300ms, 140f)",
            keys},
+          {"keys-file", "FILE",
+           "the key script in a file (-: standard input), for one longer than\n"
+           "an argument takes; not with --keys",
+           keys_file},
           {"max-seconds", "S", "end after S seconds of virtual time (exit code 124; default 600)",
            max_seconds},
           {"out", "DIR", "write summary.json and screens/ (and frames/) there",
