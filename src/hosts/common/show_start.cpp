@@ -93,8 +93,11 @@ bool ShowOutputFailed() {
     if (output.trace) {
       error = platform::TraceWriteError();
     } else if (std::ferror(output.stream) != 0) {
-      // The write that failed is tried again, for its reason.
+      // A write is tried again, for the reason it fails (the stream keeps none); the output is
+      // given up anyway.
+      std::clearerr(output.stream);
       errno = 0;
+      std::fputc('\n', output.stream);
       std::fflush(output.stream);
       error = errno != 0 ? errno : EIO;
     }

@@ -344,29 +344,37 @@ void GoOn() {
   }
 }
 
-// Ctrl+Z or SIGTSTP: the terminal given back as it was and the program's time and sound held
-// while the job stands still; SIGCONT: taken again once the job is in the foreground. Meanwhile
-// (stopped, or continued in the background) nothing is drawn and no key read; only an ending
-// signal is taken.
+// Ctrl+Z or SIGTSTP: the terminal given back as it was, the program's time and sound held, and
+// the job stopped. It returns once the job is continued, or at once where the system does not
+// stop it (a job no shell holds, an orphaned one, goes on as it was).
+void StopHere(bool whole_job) {
+  if (!host.stopped) {
+    host.stopped = true;
+    HoldClock(true);
+    sdl_audio::HoldSound(true);
+    StepAside();
+  }
+  TakeContinued();
+  StopJob(whole_job);
+  TakeContinued();
+  GoOn();
+}
+
+// The job control's signals and Ctrl+Z. While the job is stopped or goes on in the background,
+// nothing is drawn and no key read; only an ending signal is taken, and the terminal is taken
+// again as soon as the job is in the foreground (a shell's fg of a job that bg continued sends
+// no SIGCONT: it is looked at every tenth of a second).
 void TakeJobControl() {
   const bool by_key = host.stop_asked;
   host.stop_asked = false;
-  if (TakeStopRequest() || by_key) {
-    if (!host.stopped) {
-      host.stopped = true;
-      HoldClock(true);
-      sdl_audio::HoldSound(true);
-      StepAside();
-    }
-    StopJob(by_key);
-  }
-  if (TakeContinued() || host.stopped) GoOn();
+  if (TakeStopRequest() || by_key) StopHere(by_key);
+  if (TakeContinued()) GoOn();
   while (host.stopped && EndingSignal() == 0) {
-    // Woken by the next signal (SIGCONT when the job is brought to the foreground).
-    const timespec wait{1, 0};
+    const timespec wait{0, 100'000'000};
     ::ppoll(nullptr, 0, &wait, nullptr);
-    if (TakeStopRequest()) StopJob(false);
-    if (TakeContinued()) GoOn();
+    if (TakeStopRequest()) StopHere(false);
+    TakeContinued();
+    GoOn();
   }
 }
 
