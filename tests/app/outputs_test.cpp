@@ -5,13 +5,10 @@
 // failure is said in one line and ends the run with 74, or a refusal ends it with 64 before
 // anything is written.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -20,35 +17,12 @@
 
 #include "support/data_cases.h"
 #include "support/processes.h"
+#include "support/small_tmpfs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A tmpfs of a given size mounted on a folder for one case, unmounted after it.
-class SmallTmpfs {
- public:
-  SmallTmpfs(const std::string& folder, const std::string& options) : folder_(folder) {
-    fs::create_directories(folder);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-      mounted_ = true;
-    } else {
-      why_ = std::strerror(errno);
-    }
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  bool Mounted() const { return mounted_; }
-  const std::string& Why() const { return why_; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-  std::string why_;
-};
+using vorn_test::SmallTmpfs;
 
 // Where a case runs: `place` is a folder for its outputs (a small tmpfs when the case asks for
 // one), `out` the --out folder, on the ordinary disk unless the case puts it in `place`.

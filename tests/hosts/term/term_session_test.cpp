@@ -21,7 +21,7 @@
 #include "platform/display.h"
 #include "platform/vga.h"
 #include "support/capture_run.h"
-#include "tmux_pane.h"
+#include "support/tmux_pane.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tmux_pane.h"
+#include "support/tmux_pane.h"
 
 #include <chrono>
 #include <sstream>
@@ -42,6 +42,12 @@ std::string TmuxPane::History() const {
 
 std::string TmuxPane::StyledHistory() const {
   return RunProcess(Tmux({"capture-pane", "-p", "-e", "-N", "-S", "-", "-t", "0"})).out;
+}
+
+std::string TmuxPane::Format(const std::string& format) const {
+  std::string said = RunProcess(Tmux({"display-message", "-p", "-t", "0", format})).out;
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  return said;
 }
 
 void TmuxPane::Keys(const std::vector<std::string>& keys) const {

@@ -29,6 +29,8 @@ class TmuxPane {
   // wrapped joined, their trailing blanks kept) and with its colours (capture-pane -S -).
   std::string History() const;
   std::string StyledHistory() const;
+  // What tmux says of the pane in a format of its own ("#{alternate_on} #{pane_tty}").
+  std::string Format(const std::string& format) const;
   // send-keys: each a key name of tmux ("1", "Space", "C-c") or a character.
   void Keys(const std::vector<std::string>& keys) const;
   // Whether `done` became true within `seconds` (asked every 50 ms).
