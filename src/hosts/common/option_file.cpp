@@ -35,6 +35,25 @@ struct Closer {
   }
 };
 
+// Reads from fd to its end, or to one byte more than `most` (which shows there is more): the
+// bytes read, or false with errno set when a read fails.
+bool ReadToEnd(int fd, std::size_t most, std::vector<std::uint8_t>& bytes) {
+  bytes.resize(most + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return true;
+}
+
 }  // namespace
 
 std::string ReadOptionFile(const std::string& path, std::size_t min_size, std::size_t max_size,
@@ -56,19 +75,8 @@ std::string ReadOptionFile(const std::string& path, std::size_t min_size, std::s
            Size(min_size, max_size);
   }
   // One byte more than the size allows shows a file that grew since it was looked at.
-  bytes.resize(max_size + 1);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      bytes.clear();
-      return "cannot read " + named + ": " + std::strerror(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
+  if (!ReadToEnd(fd, max_size, bytes)) return "cannot read " + named + ": " + std::strerror(errno);
+  const std::size_t got = bytes.size();
   if (got < min_size || got > max_size) {
     const std::string held = std::to_string(got);
     bytes.clear();
@@ -79,20 +87,10 @@ std::string ReadOptionFile(const std::string& path, std::size_t min_size, std::s
 }
 
 std::string ReadStandardInput(std::size_t max_size, std::vector<std::uint8_t>& bytes) {
-  bytes.assign(max_size + 1, 0);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(STDIN_FILENO, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      bytes.clear();
-      return std::string("cannot read standard input: ") + std::strerror(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  if (!ReadToEnd(STDIN_FILENO, max_size, bytes)) {
+    return std::string("cannot read standard input: ") + std::strerror(errno);
   }
-  bytes.resize(got);
-  if (got > max_size) {
+  if (bytes.size() > max_size) {
     bytes.clear();
     return "standard input holds more than " + std::to_string(max_size) + " bytes";
   }
