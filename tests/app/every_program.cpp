@@ -293,6 +293,8 @@ void TermSetupToPicture(Session& s, const std::string& trace) {
   ASSERT_TRUE(s.Shows("Select:")) << s.Pane().Text();
   s.Keys({"1", "1", "1", "4"});
   ASSERT_TRUE(WaitForTrace(trace, kPicture)) << s.Pane().Text();
+  // ... and the terminal has drawn it (the cursor off).
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return s.Flags() == "1 0 0"; }, 10)) << s.Flags();
 }
 
 void LoaderKeys(Session& s, const std::vector<std::string>& keys) {

@@ -133,7 +133,7 @@ double WidestStep(const std::string& trace);
 // The song load's error code as the trace gives it, or -1.
 long SongError(const std::string& trace);
 
-// vorn-term's setup answered, until the picture shows.
+// vorn-term's setup answered, until the picture shows in the trace and on the terminal.
 void TermSetupToPicture(Session& s, const std::string& trace);
 // The loader's window on the case's display, typed at.
 void LoaderKeys(Session& s, const std::vector<std::string>& keys);

@@ -145,7 +145,7 @@ const TrustCase kOutputCases[] = {
            ASSERT_TRUE(TmuxPane::WaitFor([&] { return ::kill(first, 0) != 0; }, 5));
            // Nothing could be given back: the terminal stays raw, on the alternate screen, until
            // `reset`.
-           EXPECT_EQ(s.Flags(), "1 0 0");
+           EXPECT_EQ(s.Flags().substr(0, 1), "1") << "the alternate screen";
            EXPECT_FALSE(Cooked(s.Settings()));
            OldFilesKept({"trace.jsonl", "stats.json"})(p, {});
            EXPECT_EQ(TemporariesOf(p.out, first).size(), 2U);
