@@ -138,6 +138,22 @@ const TrustCase kTerminalCases[] = {
              "that "
              "can",
      .env = {"TERM=dumb"}},
+    {.name = "termWithoutTerm",
+     .program = Program::kTerm,
+     .args = {},
+     .exit_code = 1,
+     .line = "vorn-term: the terminal's kind is not known \\(TERM is not set\\); vorn-term needs "
+             "one that can place its cursor",
+     .env = {"TERM="}},
+    // Standard input or output on the terminal is enough: it is opened by its name.
+    {.name = "termNeitherInputNorOutputATerminal",
+     .program = Program::kTerm,
+     .args = {},
+     .exit_code = 1,
+     .line = "vorn-term: no terminal to run in \\(standard input and output are not one\\)",
+     .shell = "{run} < /dev/null > {root}/out.txt",
+     .check = [](const Place& p,
+                 const Outcome&) { EXPECT_EQ(vorn_test::ReadFile(p.root + "/out.txt"), ""); }},
 
     // Data files with the names a DOS disk gives them.
     {.name = "captureUpperCaseNames",
@@ -168,6 +184,29 @@ const TrustCase kTerminalCases[] = {
          [](const Place& p, const Outcome&) {
            EXPECT_EQ(vorn_test::ReadSummary(p.out).at("song_error").Int(), 0);
          }},
+#ifdef VORN_SPEAKER_SQUARE_DATA
+    // A driver of the period opens its song through the emulated PC's DOS, by the same rule.
+    {.name = "captureEmulatedDriverSeveralNames",
+     .program = Program::kCapture,
+     .args = {"--dir", "{data}", "--keys", "3 4 @3s Space", "--out", "{out}", "--verbose"},
+     .exit_code = 0,
+     .line = "(.*\n)*vorn-capture: driver: [^\n]*on the emulated PC[^\n]*\n(.*\n)*"
+             "vorn-capture: VORN2_1\\.dat: 2 names in its folder match it but for case "
+             "\\(VORN2_1\\.DAT, vorn2_1\\.dat\\); the first in byte order, VORN2_1\\.DAT, is "
+             "taken(\n.*)*",
+     .prepare =
+         [](const Place& p) {
+           fs::create_directories(p.data);
+           const std::string period = VORN_SPEAKER_SQUARE_DATA;
+           fs::copy_file(period + "/VORN2_2.dat", p.data + "/vorn2_2.dat");
+           fs::copy_file(period + "/VORN2_1.dat", p.data + "/VORN2_1.DAT");
+           Write(p.data + "/vorn2_1.dat", "not a song");
+         },
+     .check =
+         [](const Place& p, const Outcome&) {
+           EXPECT_EQ(vorn_test::ReadSummary(p.out).at("song_error").Int(), 0);
+         }},
+#endif
     {.name = "termMixedCaseNames",
      .program = Program::kTerm,
      .args = {"--data-dir", "{data}", "--trace", "{out}/trace.jsonl"},
