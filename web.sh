@@ -45,8 +45,8 @@ quietly cmake -S . -B build-web/native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build build-web/native -j "$jobs" --target generated/font8x16.cpp \
   generated/artwork_block.cpp bin/VORN2_1.dat bin/VORN2_2.dat
 
-VORN_JOBS=$jobs scripts/web_libxmp.sh build-web/libxmp
-scripts/web_x86emu.sh build-web/x86emu
+VORN_JOBS=$jobs scripts/cross_libxmp.sh web build-web/libxmp
+scripts/cross_x86emu.sh web build-web/x86emu
 
 # Debian's hardening flags are for native executables (a stack protector, relro, PIE); the
 # WebAssembly runtime has none of these.

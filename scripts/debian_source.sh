@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Fetches Debian's own source of a package, of the version given, with apt-get source through
 # deb-src entries made from this machine's apt sources, kept in a private apt state: nothing
-# on the system changes. Says the folder the source was unpacked in on its last line.
+# on the system changes. An empty VERSION takes the newest the Sources index offers (a version
+# pinned to what is installed here is gone from the index after a security update). Says the
+# folder the source was unpacked in on its last line.
 #
 #   scripts/debian_source.sh PACKAGE VERSION WORK-DIR    -> WORK-DIR/src/PACKAGE-*/
 set -euo pipefail
@@ -30,10 +32,10 @@ apt_options=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourcePa
   -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
   -o "Debug::NoLocking=1" -o "APT::Sandbox::User=$(id -un)")
 
-echo "Fetching Debian's source of $package $version" >&2
+echo "Fetching Debian's source of $package ${version:-(the newest)}" >&2
 apt-get "${apt_options[@]}" -q update >"$work/apt-update.log" 2>&1 ||
   { cat "$work/apt-update.log" >&2; exit 1; }
-if ! (cd "$work/src" && apt-get "${apt_options[@]}" -q source "$package=$version" \
+if ! (cd "$work/src" && apt-get "${apt_options[@]}" -q source "$package${version:+=$version}" \
   >"$work/apt-source.log" 2>&1); then
   # A mirror that has the upstream tarball but not Debian's packaging of it: the upstream
   # source, unpacked, is what is built.
@@ -45,7 +47,9 @@ if ! (cd "$work/src" && apt-get "${apt_options[@]}" -q source "$package=$version
   echo "Debian's packaging of $package is not to be had; unpacking $(basename "$orig")" >&2
   tar -xf "$orig" -C "$work/src"
 fi
-source_dir=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+# The one folder unpacked (an upstream tarball may name it otherwise than the package:
+# libpng1.6's holds libpng-1.6.39).
+source_dir=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 if [[ -z "$source_dir" ]]; then
   echo "debian_source.sh: apt-get source gave no folder for $package" >&2
   exit 1

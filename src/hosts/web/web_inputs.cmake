@@ -6,7 +6,7 @@
 # - libxmp built to WebAssembly (VORN_WEB_LIBXMP_DIR), found through its pkg-config file and no
 #   other: the machine's own libxmp is native code.
 set(VORN_NATIVE_DIR "" CACHE PATH "The native build whose tools made the font, the artwork and the data files")
-set(VORN_WEB_LIBXMP_DIR "" CACHE PATH "libxmp built to WebAssembly (scripts/web_libxmp.sh)")
+set(VORN_WEB_LIBXMP_DIR "" CACHE PATH "libxmp built to WebAssembly (scripts/cross_libxmp.sh)")
 if(NOT EXISTS "${VORN_NATIVE_DIR}/generated/font8x16.cpp" OR
    NOT EXISTS "${VORN_NATIVE_DIR}/generated/artwork_block.cpp")
   message(FATAL_ERROR "VORN_NATIVE_DIR='${VORN_NATIVE_DIR}' holds no generated sources: ./web.sh makes them")
