@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/native_driver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "music/card_mixer.h"
@@ -20,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/system_files.h"
 
 namespace music {
 namespace {
@@ -99,34 +99,40 @@ void Pull(std::int16_t* out, int frames, std::int64_t heard_at) {
 // The whole file, or why it cannot be had (a DOS error number).
 std::uint16_t ReadSongFile(const char* name, std::vector<std::uint8_t>& data) {
   const std::string path = platform::ResolveDataFile(std::string_view(name, ::strnlen(name, 255)));
-  // Not blocking: a pipe without a writer must not hold the program up.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return platform::DosErrorFromErrno(errno);
+  // Not blocking: a pipe without a writer must not hold the program up. A folder, a pipe or a
+  // device is refused as access denied.
+  platform::FileKind kind = platform::FileKind::kOther;
+  int error = 0;
+  std::FILE* f = platform::OpenPlainFile(path, kind, error);
+  if (f == nullptr) {
+    return error != 0 ? platform::DosErrorFromErrno(error) : platform::kErrorAccessDenied;
+  }
   std::uint16_t code = 0;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    code = platform::DosErrorFromErrno(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    // A folder, a pipe or a device is refused as access denied.
-    code = platform::kErrorAccessDenied;
-  } else if (static_cast<std::size_t>(st.st_size) > kLargestSong) {
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(platform::Utf8Path(path), size_error);
+  if (size_error) {
+    code = platform::DosErrorFromErrno(size_error.value());
+  } else if (size > kLargestSong) {
     code = kSongNotAModule;
   } else {
-    data.resize(static_cast<std::size_t>(st.st_size));
+    data.resize(static_cast<std::size_t>(size));
     std::size_t got = 0;
     while (got < data.size()) {
-      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        code = platform::DosErrorFromErrno(errno);
-        break;
+      errno = 0;
+      const std::size_t n = std::fread(data.data() + got, 1, data.size() - got, f);
+      got += n;
+      if (n > 0) continue;
+      if (!std::ferror(f)) break;  // the end of the file
+      if (errno == EINTR) {
+        std::clearerr(f);
+        continue;
       }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
+      code = platform::DosErrorFromErrno(errno != 0 ? errno : EIO);
+      break;
     }
     data.resize(got);
   }
-  ::close(fd);
+  std::fclose(f);
   return code;
 }
 

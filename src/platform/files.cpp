@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/runtime.h"
+#include "platform/system_files.h"
 
 namespace platform {
 namespace {
@@ -41,25 +42,11 @@ char FoldedCase(char c) {
 }
 
 // Opens a path for reading; a folder is refused the way DOS refuses it, and so is anything else
-// that is not a plain file (a pipe or a terminal would block the open or the reads for ever), so
-// the kind of file is looked at before it is opened.
+// that is not a plain file (a pipe or a terminal would block the reads for ever).
 std::FILE* OpenForReading(const std::string& path, int& error) {
-  std::error_code status_error;
-  const std::filesystem::file_status status = std::filesystem::status(path, status_error);
-  if (status_error) {
-    error = status_error.value();
-    return nullptr;
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    error = std::filesystem::is_directory(status) ? EISDIR : EACCES;
-    return nullptr;
-  }
-  std::FILE* f;
-  do {
-    errno = 0;
-    f = std::fopen(path.c_str(), "rbe");
-  } while (f == nullptr && errno == EINTR);
-  if (f == nullptr) error = errno;
+  FileKind kind = FileKind::kOther;
+  std::FILE* f = OpenPlainFile(path, kind, error);
+  if (f == nullptr && error == 0) error = kind == FileKind::kFolder ? EISDIR : EACCES;
   return f;
 }
 
@@ -139,7 +126,7 @@ std::string ResolveDataFile(std::string_view name) {
   for (const std::string& folder : data_directories) {
     const std::string entry = FindInFolder(folder, name);
     std::error_code error;
-    if (!entry.empty() && std::filesystem::exists(JoinPath(folder, entry), error)) {
+    if (!entry.empty() && std::filesystem::exists(Utf8Path(JoinPath(folder, entry)), error)) {
       return JoinPath(folder, entry);
     }
   }
@@ -155,14 +142,14 @@ std::string FindInFolder(const std::string& folder, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return "";
   std::error_code error;
   const std::string exact = JoinPath(folder, name);
-  if (std::filesystem::exists(std::filesystem::symlink_status(exact, error))) {
+  if (std::filesystem::exists(std::filesystem::symlink_status(Utf8Path(exact), error))) {
     return std::string(name);
   }
   std::vector<std::string> matches;
-  const std::filesystem::path where = folder.empty() ? "." : folder;
+  const std::filesystem::path where = Utf8Path(folder.empty() ? "." : folder);
   for (auto it = std::filesystem::directory_iterator(where, error);
        !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    std::string entry = it->path().filename().string();
+    std::string entry = Utf8Text(it->path().filename());
     if (SameDosName(entry, name)) matches.push_back(std::move(entry));
   }
   if (matches.empty()) return "";
@@ -180,10 +167,8 @@ std::string FindInFolder(const std::string& folder, std::string_view name) {
 }
 
 std::string ExecutableDirectory() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !exe.has_parent_path()) return "";
-  return exe.parent_path().string();
+  const std::filesystem::path exe = Utf8Path(ExecutablePath());
+  return exe.has_parent_path() ? Utf8Text(exe.parent_path()) : "";
 }
 
 std::FILE* OpenDataFileForReading(std::string_view name, std::uint16_t& code, std::string& path) {
