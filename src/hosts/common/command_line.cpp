@@ -2,7 +2,6 @@
 #include "hosts/common/command_line.h"
 
 #include <getopt.h>
-#include <signal.h>
 
 #include <cerrno>
 #include <charconv>
@@ -149,11 +148,6 @@ int ReadCommandLine(const CommandLine& line, int argc, char** argv) {
     return Refuse("unexpected argument '" + Echo(argv[optind]) + "' (see --help)");
   }
   return -1;
-}
-
-void IgnoreWriteSignals() {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 OptionAction SetSwitch(bool& on) {

@@ -40,12 +40,6 @@ struct CommandLine {
 // as Echo cuts it).
 int ReadCommandLine(const CommandLine& line, int argc, char** argv);
 
-// Makes a write that the system would answer with a signal fail instead, so that the program
-// can say what it could not write and end as it should (its terminal given back): a write to a
-// pipe whose reader has gone (SIGPIPE: EPIPE) and one past the files' size limit (SIGXFSZ:
-// EFBIG). Every program calls it first thing.
-void IgnoreWriteSignals();
-
 // The program's name for its messages, from the last command line read ("vorn" before any).
 const char* ProgramName();
 // Says why something is refused, "PROGRAM: message" on standard error; returns the exit code for a

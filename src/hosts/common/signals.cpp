@@ -80,4 +80,9 @@ int SignalsCaught() {
   return caught;
 }
 
+void IgnoreWriteSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace hosts

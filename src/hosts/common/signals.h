@@ -24,4 +24,10 @@ bool TakeContinued();
 // How many of SIGINT, SIGTERM and SIGHUP have come so far.
 int SignalsCaught();
 
+// Makes a write that the system would answer with a signal fail instead, so that the program
+// can say what it could not write and end as it should (its terminal given back): a write to a
+// pipe whose reader has gone (SIGPIPE: EPIPE) and one past the files' size limit (SIGXFSZ:
+// EFBIG). Every program calls it first thing.
+void IgnoreWriteSignals();
+
 }  // namespace hosts

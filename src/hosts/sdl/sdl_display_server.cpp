@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The display server's side of the window: asked what draws for it, and watched for going away.
+// The display server's side of the window on Linux (X11 or Wayland): chosen from the
+// environment, asked what draws for it, and watched for going away.
 #include "hosts/sdl/sdl_display_server.h"
 
 #include <SDL.h>
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
@@ -69,7 +73,37 @@ bool WindowInfo(SDL_Window* window, SDL_SysWMinfo& info) {
   return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE;
 }
 
+const char* Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 }  // namespace
+
+bool ChooseDisplay(DisplayChoice& choice) {
+  choice.driver_chosen = Variable("SDL_VIDEODRIVER") != nullptr;
+  if (!choice.driver_chosen && Variable("DISPLAY") == nullptr &&
+      Variable("WAYLAND_DISPLAY") == nullptr) {
+    std::fputs(
+        "vorn-loader: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+        "set); vorn-capture runs the loader headless\n",
+        stderr);
+    return false;
+  }
+  std::string drivers;
+  for (const auto& [variable, sdl_driver] :
+       {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
+    const char* value = Variable(variable);
+    if (value == nullptr) continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(sdl_driver);
+    choice.named += (choice.named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+  }
+  if (!choice.driver_chosen) {
+    // Over the environment: SDL_VIDEODRIVER may stand there empty.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  }
+  return true;
+}
 
 bool GraphicsProcessorKnown(SDL_Window* window, std::string& why) {
   SDL_SysWMinfo info;

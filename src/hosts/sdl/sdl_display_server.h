@@ -11,6 +11,18 @@ union SDL_Event;
 
 namespace hosts::sdl {
 
+// The display the window goes on.
+struct DisplayChoice {
+  bool driver_chosen = false;  // the user chose SDL's video driver (SDL_VIDEODRIVER)
+  std::string named;           // the display, as messages name it ("DISPLAY=:0")
+};
+
+// Chooses SDL's video driver before SDL starts: the one the user chose, else the display the
+// environment names and no other (SDL would otherwise go on through its drivers to one that
+// shows nothing, offscreen, and the show would run unseen). False, said in one line on standard
+// error, when there is no display to open a window on.
+bool ChooseDisplay(DisplayChoice& choice);
+
 // Whether the display server is known to draw with a graphics processor: on X11, it offers
 // direct rendering (DRI3 or DRI2) or the graphics driver's own extension (NV-GLX); elsewhere, a
 // render node of the kernel's graphics drivers can be opened. `why` names what was found (or

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/sdl/sdl_screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/system_files.h"
 
 namespace hosts::sdl {
 namespace {
@@ -44,31 +42,32 @@ ShotNames FreeNames(const std::string& folder, const FourByThree& copy) {
     const std::string base =
         folder + "/vorn-" + stamp + (n > 1 ? "-" + std::to_string(n) : std::string());
     names = {base + ".png", base + size + ".png"};
-    if (!std::filesystem::exists(names.raw, error) && !std::filesystem::exists(names.copy, error)) {
+    if (!std::filesystem::exists(platform::Utf8Path(names.raw), error) &&
+        !std::filesystem::exists(platform::Utf8Path(names.copy), error)) {
       break;
     }
   }
   return names;
 }
 
+void Remove(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(platform::Utf8Path(path), error);
+}
+
 // Writes a new file (never one that is there, nor through a link); false with errno set.
 bool WriteNewPng(const std::string& path, const platform::DisplayImage& image) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return false;
-  std::FILE* file = ::fdopen(fd, "wb");
+  int made = 0;
+  std::FILE* file = platform::CreateNewFile(path, made);
   if (file == nullptr) {
-    const int why = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    errno = why;
+    errno = made;
     return false;
   }
   errno = 0;
   const bool written = WritePng(file, image);
   const int why = errno != 0 ? errno : EIO;
   if (std::fclose(file) == 0 && written) return true;
-  ::unlink(path.c_str());
+  Remove(path);
   errno = why;
   return false;
 }
@@ -96,7 +95,7 @@ void SaveScreenshot() {
         return;
       }
       const int why = errno;
-      ::unlink(names.raw.c_str());
+      Remove(names.raw);
       errno = why;
     }
     passed_over += "cannot write to " + EchoPath(folder) + " (" + std::strerror(errno) + "); ";

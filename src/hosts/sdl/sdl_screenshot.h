@@ -17,7 +17,8 @@ void SaveScreenshot();
 // The folders a screenshot may go to, best first, each once and absolute: the pictures folder
 // that user-dirs.dirs names ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs),
 // the one $XDG_PICTURES_DIR names, ~/Pictures where it is there, and the current folder
-// (sdl_pictures.cpp).
+// (sdl_pictures.cpp); on Windows, the user's Pictures known folder and the current folder
+// (sdl_pictures_windows.cpp).
 std::vector<std::string> PicturesFolders();
 
 }  // namespace hosts::sdl

@@ -302,34 +302,9 @@ void MarkTitle(TitleMark mark, bool on) {
 }
 
 bool OpenWindow() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const char* x_display = std::getenv("DISPLAY");
-  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-  if ((driver == nullptr || *driver == '\0') && (x_display == nullptr || *x_display == '\0') &&
-      (wayland_display == nullptr || *wayland_display == '\0')) {
-    std::fputs(
-        "vorn-loader: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-        "set); vorn-capture runs the loader headless\n",
-        stderr);
-    return false;
-  }
-  // Unless the user chose SDL's video driver, the window goes on the display the environment
-  // names, and on no other: SDL would otherwise go on through its drivers to one that shows
-  // nothing (offscreen), and the show would run unseen.
-  const bool driver_chosen = driver != nullptr && *driver != '\0';
-  std::string drivers;
-  std::string named;
-  for (const auto& [variable, sdl_driver] :
-       {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    drivers += (drivers.empty() ? "" : ",") + std::string(sdl_driver);
-    named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
-  }
-  if (!driver_chosen) {
-    // Over the environment: SDL_VIDEODRIVER may stand there empty.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
-  }
+  DisplayChoice display;
+  if (!ChooseDisplay(display)) return false;
+  const bool driver_chosen = display.driver_chosen;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -343,7 +318,7 @@ bool OpenWindow() {
     ReleaseWindow();
     return false;
   };
-  const std::string cannot_open = "cannot open the display (" + named + ")";
+  const std::string cannot_open = "cannot open the display (" + display.named + ")";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return fail(driver_chosen ? "no display to open a window on" : cannot_open.c_str());
   }

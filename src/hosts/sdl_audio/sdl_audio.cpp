@@ -3,7 +3,6 @@
 // hears the sound (no device can be had, or it is muted), the host's own thread pulling at the
 // real pace as its clock goes, the sound falling into nothing.
 #include <SDL.h>
-#include <alsa/error.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 #include "hosts/common/command_line.h"
 #include "hosts/common/real_clock.h"
 #include "hosts/sdl_audio/sdl_audio.h"
+#include "hosts/sdl_audio/system_sound.h"
 #include "platform/audio_out.h"
 
 namespace platform {
@@ -36,10 +36,9 @@ struct Output {
 
 Output output;
 
-// SDL's and ALSA's own messages (a device that cannot be opened, the disk output's warning)
-// are not the program's: it says what matters itself, in one line.
+// SDL's and the system's own messages (a device that cannot be opened, the disk output's
+// warning) are not the program's: it says what matters itself, in one line.
 void DropSdlMessage(void*, int, SDL_LogPriority, const char*) {}
-void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 // What the host chose: the device, and how loud the sound is heard (set on the program's
 // thread, read on the device's).
@@ -229,7 +228,7 @@ int ListAudioDevices() {
 
 int StartSound(const SoundChoices& chosen, bool list_devices) {
   SDL_LogSetOutputFunction(platform::DropSdlMessage, nullptr);
-  snd_lib_error_set_handler(platform::DropAlsaMessage);
+  QuietSystemSound();
   if (list_devices) return ListAudioDevices();
   platform::choices = chosen;
   platform::volume = chosen.volume;

@@ -5,6 +5,7 @@
 
 #include "hosts/common/command_line.h"
 #include "hosts/common/show_start.h"
+#include "hosts/common/signals.h"
 #include "hosts/sdl_audio/sdl_audio.h"
 #include "hosts/term/term_options.h"
 #include "hosts/term/term_session.h"
