@@ -4,12 +4,16 @@
 //   draw-icons OUTPUT-FOLDER
 //
 // Writes OUTPUT-FOLDER/icon-N.png for N = 16, 32, 48, 64, 128 and 256, OUTPUT-FOLDER/icon.svg,
-// and OUTPUT-FOLDER/window_icon.cpp, the 64-pixel icon as the table the window host sets on its
+// OUTPUT-FOLDER/icon.ico (the PNGs in one icon file, for the Windows programs), and
+// OUTPUT-FOLDER/window_icon.cpp, the 64-pixel icon as the table the window host sets on its
 // window (hosts/sdl/window_icon.h).
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw_icon.h"
@@ -43,6 +47,39 @@ std::string WindowIconSource(const std::vector<std::uint8_t>& rgba) {
   return text;
 }
 
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutLittle(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// An icon file of PNG images (read by Windows since Vista): a head, one entry a size (its width
+// and height as one byte each, 0 for 256), then the images.
+std::string IconFile(const std::vector<std::pair<int, std::vector<std::uint8_t>>>& images) {
+  std::string out;
+  PutLittle(out, 0, 2);
+  PutLittle(out, 1, 2);  // an icon
+  PutLittle(out, static_cast<std::uint32_t>(images.size()), 2);
+  auto offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+  for (const auto& [size, png] : images) {
+    const auto side = static_cast<std::uint32_t>(size >= 256 ? 0 : size);
+    PutLittle(out, side, 1);
+    PutLittle(out, side, 1);
+    PutLittle(out, 0, 1);  // no palette
+    PutLittle(out, 0, 1);
+    PutLittle(out, 1, 2);   // planes
+    PutLittle(out, 32, 2);  // bits a pixel
+    PutLittle(out, static_cast<std::uint32_t>(png.size()), 4);
+    PutLittle(out, offset, 4);
+    offset += static_cast<std::uint32_t>(png.size());
+  }
+  for (const auto& image : images) out.append(image.second.begin(), image.second.end());
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +89,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   artwork::draw::MakePalette();
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> images;
   for (const int size : kSizes) {
     const std::string path = folder + "/icon-" + std::to_string(size) + ".png";
     std::string error;
@@ -59,7 +97,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "draw-icons: %s\n", error.c_str());
       return 1;
     }
+    images.emplace_back(size, ReadBytes(path));
   }
+  if (!WriteText(folder + "/icon.ico", IconFile(images))) return 1;
   if (!WriteText(folder + "/icon.svg", artwork::draw::IconSvg(256))) return 1;
   if (!WriteText(folder + "/window_icon.cpp",
                  WindowIconSource(artwork::draw::RenderIcon(kWindowIconSize)))) {
