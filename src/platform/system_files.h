@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the operating system gives the program's files, the same on every system: paths are
-// UTF-8 text, files are opened in binary and never handed to a program started from this one.
+// UTF-8 text, files are opened in binary and never handed to a program started from this one;
+// and the process ids that tell whose a temporary is.
 // Each system's side is written once, in a file of its own chosen by the build
 // (src/system/posix_files.cpp, src/system/windows_files.cpp).
 #pragma once
@@ -50,6 +51,17 @@ struct FileIdentity {
 };
 bool IdentifyFile(const std::string& path, FileIdentity& identity);
 
+// Whether a path names, itself and not through a link, a plain file of this user's (one the
+// program may take for a temporary of its own).
+bool IsOwnPlainFile(const std::string& path);
+
+// Whether a path names the pipe that the program's standard output or error is (/dev/stdout,
+// /dev/fd/2, ...; there are no such names on Windows), and that pipe opened for writing, in place
+// (its reader is there already: the open does not wait for one); nullptr with `error` an errno
+// value when it cannot be.
+bool IsStandardStream(const std::string& path);
+std::FILE* OpenStandardStream(const std::string& path, int& error);
+
 // The null device's name ("/dev/null", "NUL"), and whether a path names it.
 const char* NullDevice();
 bool IsNullDevice(const std::string& path);
@@ -59,5 +71,10 @@ bool RandomBytes(std::uint8_t* bytes, std::size_t count);
 
 // The running program's executable file; empty when it cannot be told.
 std::string ExecutablePath();
+
+// The running program's process id (which names the temporaries it writes), and whether the
+// process of an id has ended (its temporaries then are left over).
+std::uint64_t ProcessId();
+bool ProcessGone(std::uint64_t id);
 
 }  // namespace platform

@@ -130,7 +130,7 @@ char* WriteSeconds(char* out, Ticks t) {
 
 bool OpenTrace(const std::string& path) {
   CloseTrace();
-  trace_file = std::fopen(path.c_str(), "w");
+  trace_file = std::fopen(path.c_str(), "wb");
   trace_owns_file = true;
   trace_thread = std::this_thread::get_id();
   trace_error = 0;

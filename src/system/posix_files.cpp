@@ -2,6 +2,7 @@
 // The program's files on a POSIX system (Linux): paths are bytes, which the program takes as
 // UTF-8; the running program's file is /proc/self/exe.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,35 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
   return true;
 }
 
+bool IsStandardStream(const std::string& path) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) return false;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev &&
+        stream.st_ino == named.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::FILE* OpenStandardStream(const std::string& path, int& error) {
+  error = 0;
+  const int fd = Open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Stream(fd, "wb", error);
+}
+
+bool IsOwnPlainFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 const char* NullDevice() {
   return "/dev/null";
 }
@@ -127,6 +157,14 @@ std::string ExecutablePath() {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? "" : exe.string();
+}
+
+std::uint64_t ProcessId() {
+  return static_cast<std::uint64_t>(::getpid());
+}
+
+bool ProcessGone(std::uint64_t id) {
+  return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace platform

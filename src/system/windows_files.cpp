@@ -165,6 +165,24 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
   return true;
 }
 
+bool IsStandardStream(const std::string&) {
+  return false;
+}
+
+std::FILE* OpenStandardStream(const std::string&, int& error) {
+  error = EINVAL;
+  return nullptr;
+}
+
+bool IsOwnPlainFile(const std::string& path) {
+  // Windows' own permissions say whose a file is and who may remove it: what is left is that it
+  // is a plain file itself, not a link or a mount point.
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 const char* NullDevice() {
   return "NUL";
 }
@@ -211,6 +229,20 @@ std::string ExecutablePath() {
     if (name.size() >= 32768) return "";
     name.resize(name.size() * 2);
   }
+}
+
+std::uint64_t ProcessId() {
+  return ::GetCurrentProcessId();
+}
+
+bool ProcessGone(std::uint64_t id) {
+  if (id > 0xFFFFFFFFu) return true;
+  const HANDLE process =
+      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  ::CloseHandle(process);
+  return ended;
 }
 
 }  // namespace platform

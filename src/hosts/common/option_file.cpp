@@ -1,25 +1,32 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/option_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "hosts/common/echo.h"
+#include "platform/system_files.h"
 
 namespace hosts {
 namespace {
 
 // What a file that is not a plain one is.
-const char* NotPlain(mode_t mode) {
-  if (S_ISDIR(mode)) return " is a folder, not a plain file";
-  if (S_ISFIFO(mode)) return " is a named pipe, not a plain file";
-  if (S_ISSOCK(mode)) return " is a socket, not a plain file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return " is a device, not a plain file";
-  return " is not a plain file";
+const char* NotPlain(platform::FileKind kind) {
+  switch (kind) {
+    case platform::FileKind::kFolder:
+      return " is a folder, not a plain file";
+    case platform::FileKind::kNamedPipe:
+      return " is a named pipe, not a plain file";
+    case platform::FileKind::kSocket:
+      return " is a socket, not a plain file";
+    case platform::FileKind::kDevice:
+      return " is a device, not a plain file";
+    default:
+      return " is not a plain file";
+  }
 }
 
 std::string Size(std::size_t min_size, std::size_t max_size) {
@@ -29,26 +36,28 @@ std::string Size(std::size_t min_size, std::size_t max_size) {
 
 // Closes the file however the read ends.
 struct Closer {
-  int fd;
-  ~Closer() {
-    if (fd >= 0) ::close(fd);
-  }
+  std::FILE* f;
+  ~Closer() { std::fclose(f); }
 };
 
-// Reads from fd to its end, or to one byte more than `most` (which shows there is more): the
+// Reads from f to its end, or to one byte more than `most` (which shows there is more): the
 // bytes read, or false with errno set when a read fails.
-bool ReadToEnd(int fd, std::size_t most, std::vector<std::uint8_t>& bytes) {
+bool ReadToEnd(std::FILE* f, std::size_t most, std::vector<std::uint8_t>& bytes) {
   bytes.resize(most + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      bytes.clear();
-      return false;
+    errno = 0;
+    const std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f);
+    got += n;
+    if (n > 0) continue;
+    if (!std::ferror(f)) break;  // the end of the file
+    if (errno == EINTR) {
+      std::clearerr(f);
+      continue;
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    if (errno == 0) errno = EIO;
+    bytes.clear();
+    return false;
   }
   bytes.resize(got);
   return true;
@@ -60,22 +69,20 @@ std::string ReadOptionFile(const std::string& path, std::size_t min_size, std::s
                            std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   const std::string named = "'" + EchoPath(path) + "'";
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return "cannot read " + named + ": " + std::strerror(errno);
-  const Closer closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return "cannot read " + named + ": " + std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return named + NotPlain(st.st_mode);
-  const auto size = static_cast<std::size_t>(st.st_size);
-  if (st.st_size < 0 || size < min_size || size > max_size) {
-    return named + " holds " + std::to_string(st.st_size) + " bytes, not " +
-           Size(min_size, max_size);
+  platform::FileKind kind = platform::FileKind::kOther;
+  int error = 0;
+  std::FILE* f = platform::OpenPlainFile(path, kind, error);
+  if (f == nullptr && error != 0) return "cannot read " + named + ": " + std::strerror(error);
+  if (f == nullptr) return named + NotPlain(kind);
+  const Closer closer{f};
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(platform::Utf8Path(path), size_error);
+  if (size_error) return "cannot read " + named + ": " + std::strerror(size_error.value());
+  if (size < min_size || size > max_size) {
+    return named + " holds " + std::to_string(size) + " bytes, not " + Size(min_size, max_size);
   }
   // One byte more than the size allows shows a file that grew since it was looked at.
-  if (!ReadToEnd(fd, max_size, bytes)) return "cannot read " + named + ": " + std::strerror(errno);
+  if (!ReadToEnd(f, max_size, bytes)) return "cannot read " + named + ": " + std::strerror(errno);
   const std::size_t got = bytes.size();
   if (got < min_size || got > max_size) {
     const std::string held = std::to_string(got);
@@ -87,7 +94,7 @@ std::string ReadOptionFile(const std::string& path, std::size_t min_size, std::s
 }
 
 std::string ReadStandardInput(std::size_t max_size, std::vector<std::uint8_t>& bytes) {
-  if (!ReadToEnd(STDIN_FILENO, max_size, bytes)) {
+  if (!ReadToEnd(stdin, max_size, bytes)) {
     return std::string("cannot read standard input: ") + std::strerror(errno);
   }
   if (bytes.size() > max_size) {

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/output_checks.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "hosts/common/data_folders.h"
 #include "hosts/common/echo.h"
 #include "hosts/common/output_files.h"
+#include "hosts/common/temporary_names.h"
 #include "platform/files.h"
+#include "platform/system_files.h"
 
 namespace hosts {
 namespace {
@@ -18,47 +19,33 @@ namespace {
 // What a file name stands for when an output is written there: the folder it is in and its
 // name in that folder (an output replaces that entry, whatever it was).
 struct Entry {
-  dev_t device = 0;
-  ino_t folder = 0;
+  platform::FileIdentity folder;
   std::string name;
   bool known = false;  // false when the folder cannot be looked at (the write will say why)
   bool operator==(const Entry& other) const {
-    return known && other.known && device == other.device && folder == other.folder &&
-           name == other.name;
+    return known && other.known && folder == other.folder && name == other.name;
   }
 };
 
 Entry EntryOf(const std::string& path) {
   Entry entry;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
-  struct stat st {};
+  entry.name = SplitPath(path).name;
   if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
-      ::stat(folder.c_str(), &st) != 0) {
+      !platform::IdentifyFile(FolderOf(path), entry.folder)) {
     return entry;
   }
-  entry.device = st.st_dev;
-  entry.folder = st.st_ino;
   entry.known = true;
   return entry;
 }
 
 // The folder's identity, or nothing.
 bool SameFolder(const std::string& a, const Entry& entry) {
-  struct stat st {};
-  return entry.known && ::stat(a.c_str(), &st) == 0 && st.st_dev == entry.device &&
-         st.st_ino == entry.folder;
+  platform::FileIdentity folder;
+  return entry.known && platform::IdentifyFile(a, folder) && folder == entry.folder;
 }
 
-// A file's identity: its device and its number there.
-struct Identity {
-  dev_t device = 0;
-  ino_t number = 0;
-  bool operator==(const Identity&) const = default;
-};
+// A file's identity: its volume and its number there.
+using Identity = platform::FileIdentity;
 
 // The data files the program would read from its folders, as the files they are, and the
 // folders themselves.
@@ -70,22 +57,22 @@ struct DataFiles {
 DataFiles DataFilesIn(const std::vector<std::string>& data_folders) {
   DataFiles data;
   for (const std::string& folder : data_folders) {
-    struct stat st {};
     const std::string where = folder.empty() ? "." : folder;
-    if (::stat(where.c_str(), &st) != 0) continue;
-    data.folders.push_back({st.st_dev, st.st_ino});
-    DIR* listing = ::opendir(where.c_str());
-    if (listing == nullptr) continue;
-    while (const dirent* entry = ::readdir(listing)) {
+    Identity identity;
+    if (!platform::IdentifyFile(where, identity)) continue;
+    data.folders.push_back(identity);
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(platform::Utf8Path(where), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+      const std::string entry = platform::Utf8Text(it->path().filename());
       for (const char* name : kDataFileNames) {
-        struct stat file {};
-        if (platform::SameDosName(entry->d_name, name) &&
-            ::stat((where + "/" + entry->d_name).c_str(), &file) == 0) {
-          data.files.push_back({file.st_dev, file.st_ino});
+        Identity file;
+        if (platform::SameDosName(entry, name) &&
+            platform::IdentifyFile(platform::Utf8Text(it->path()), file)) {
+          data.files.push_back(file);
         }
       }
     }
-    ::closedir(listing);
   }
   return data;
 }
@@ -93,32 +80,40 @@ DataFiles DataFilesIn(const std::vector<std::string>& data_folders) {
 // Whether writing `path` (its entry `entry`) would replace or shadow a data file: it is one
 // (however it is reached), or it is a data file's name, blind to case, in a data folder.
 bool IsDataFile(const std::string& path, const Entry& entry, const DataFiles& data) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 &&
-      std::find(data.files.begin(), data.files.end(), Identity{st.st_dev, st.st_ino}) !=
-          data.files.end()) {
+  Identity file;
+  if (platform::IdentifyFile(path, file) &&
+      std::find(data.files.begin(), data.files.end(), file) != data.files.end()) {
     return true;
   }
   if (!entry.known) return false;
   const bool named =
       std::any_of(std::begin(kDataFileNames), std::end(kDataFileNames),
                   [&entry](const char* n) { return platform::SameDosName(entry.name, n); });
-  return named && std::find(data.folders.begin(), data.folders.end(),
-                            Identity{entry.device, entry.folder}) != data.folders.end();
+  return named &&
+         std::find(data.folders.begin(), data.folders.end(), entry.folder) != data.folders.end();
 }
 
 // Why a path cannot take an output, judged by what is there now; "" when it can.
 std::string Unsafe(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || IsDevNull(path) ||
-      IsStandardStream(path)) {
-    return "";
+  if (IsDevNull(path) || IsStandardStream(path)) return "";
+  std::error_code error;
+  switch (std::filesystem::status(platform::Utf8Path(path), error).type()) {
+    case std::filesystem::file_type::none:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::regular:
+      return "";
+    case std::filesystem::file_type::directory:
+      return "is a folder";
+    case std::filesystem::file_type::fifo:
+      return "is a named pipe";
+    case std::filesystem::file_type::socket:
+      return "is a socket";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+      return "is a device";
+    default:
+      return "is not a plain file";
   }
-  if (S_ISDIR(st.st_mode)) return "is a folder";
-  if (S_ISFIFO(st.st_mode)) return "is a named pipe";
-  if (S_ISSOCK(st.st_mode)) return "is a socket";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device";
-  return "is not a plain file";
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/output_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "hosts/common/command_line.h"
 #include "hosts/common/echo.h"
 #include "hosts/common/temporary_names.h"
+#include "platform/system_files.h"
 
 namespace hosts {
 namespace {
@@ -31,69 +30,49 @@ void RemoveAtExit() {
   RemoveTemporaries();
 }
 
+void RemoveFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(platform::Utf8Path(path), error);
+}
+
 }  // namespace
 
 bool IsDevNull(const std::string& path) {
-  struct stat named {};
-  struct stat null {};
-  return ::stat(path.c_str(), &named) == 0 && ::stat("/dev/null", &null) == 0 &&
-         S_ISCHR(named.st_mode) && named.st_rdev == null.st_rdev;
+  return platform::IsNullDevice(path);
 }
 
 bool IsStandardStream(const std::string& path) {
-  struct stat named {};
-  if (::stat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) return false;
-  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat stream {};
-    if (::fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev &&
-        stream.st_ino == named.st_ino) {
-      return true;
-    }
-  }
-  return false;
+  return platform::IsStandardStream(path);
 }
 
 bool OpenOutput(const std::string& path, OutputFile& file) {
   file = OutputFile{};
   file.path = path;
   if (IsDevNull(path)) {
-    file.stream = std::fopen("/dev/null", "wb");
+    file.stream = std::fopen(platform::NullDevice(), "wb");
     return file.stream != nullptr;
   }
   if (IsStandardStream(path)) {
-    // Its reader is there already: the open does not wait for one.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.stream = ::fdopen(fd, "wb");
-    if (file.stream == nullptr) ::close(fd);
+    int error = 0;
+    file.stream = platform::OpenStandardStream(path, error);
+    errno = error;
     return file.stream != nullptr;
   }
   static const bool registered = std::atexit(RemoveAtExit) == 0;
   (void)registered;
   // What a run killed outright left here goes first.
-  const std::size_t slash = path.rfind('/');
-  RemoveStaleTemporaries(slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : path.substr(0, slash));
+  RemoveStaleTemporaries(FolderOf(path));
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string temporary = NameBeside(path);
-    const int fd = ::open(temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    int error = 0;
+    file.stream = platform::CreateNewFile(temporary, error);
+    if (file.stream == nullptr) {
+      if (error == EEXIST) continue;
+      errno = error;
       return false;
     }
     temporaries.push_back(temporary);
     file.temporary = temporary;
-    file.stream = ::fdopen(fd, "wb");
-    if (file.stream == nullptr) {
-      const int error = errno;
-      ::close(fd);
-      DiscardOutput(file);
-      errno = error;
-      return false;
-    }
     return true;
   }
   errno = EEXIST;
@@ -118,9 +97,8 @@ bool CommitOutput(OutputFile& file) {
     error = EIO;
   }
   if (written && !file.temporary.empty()) {
-    if (::rename(file.temporary.c_str(), file.path.c_str()) != 0) {
+    if (!platform::MoveReplacing(file.temporary, file.path, error)) {
       written = false;
-      error = errno;
     } else {
       Forget(file.temporary);
       file.temporary.clear();
@@ -137,7 +115,7 @@ void DiscardOutput(OutputFile& file) {
   if (file.stream != nullptr) std::fclose(file.stream);
   file.stream = nullptr;
   if (!file.temporary.empty()) {
-    ::unlink(file.temporary.c_str());
+    RemoveFile(file.temporary);
     Forget(file.temporary);
     file.temporary.clear();
   }
@@ -159,7 +137,7 @@ const OutputFailure* FirstOutputFailure() {
 }
 
 void RemoveTemporaries() {
-  for (const std::string& temporary : temporaries) ::unlink(temporary.c_str());
+  for (const std::string& temporary : temporaries) RemoveFile(temporary);
   temporaries.clear();
 }
 

@@ -21,8 +21,8 @@ struct OutputFile {
 };
 
 // Opens the file that becomes `path`: a new temporary one beside it, never through a link; or
-// /dev/null itself, or a pipe that is the program's standard output or error, written in place.
-// False with errno set when it cannot be made.
+// the null device itself, or a pipe that is the program's standard output or error, written in
+// place. False with errno set when it cannot be made.
 bool OpenOutput(const std::string& path, OutputFile& file);
 // Completes the file: flushed, closed and moved into place (a temporary that another program
 // wrote, its stream closed, is only moved). False with errno set when any of that failed;
@@ -31,7 +31,7 @@ bool CommitOutput(OutputFile& file);
 // Gives the file up: closed, and the temporary removed.
 void DiscardOutput(OutputFile& file);
 
-// Whether path names /dev/null (through links too).
+// Whether path names the null device (/dev/null, through links too; NUL on Windows).
 bool IsDevNull(const std::string& path);
 // Whether path names the pipe that the program's standard output or error is (/dev/stdout,
 // /dev/fd/2, ...): an output there is a stream, written as it comes, to the reader already there.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/show_options.h"
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 #include "hosts/common/echo.h"
 #include "hosts/common/setup_answers.h"
+#include "platform/system_files.h"
 
 namespace hosts {
 
@@ -36,8 +38,8 @@ void AddShowOptions(std::vector<Option>& rows, ShowChoices& choices, const char*
 
 OptionAction SetFolder(std::string& folder) {
   return [&folder](const char* value) {
-    struct stat st {};
-    if (::stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(platform::Utf8Path(value), error)) {
       return "'" + EchoPath(value) + "' is not a folder";
     }
     folder = value;

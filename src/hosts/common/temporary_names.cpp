@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/common/temporary_names.h"
 
-#include <dirent.h>
-#include <signal.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <ctime>
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <system_error>
+
+#include "platform/system_files.h"
 
 namespace hosts {
 namespace {
@@ -24,16 +21,21 @@ constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXY
 constexpr std::size_t kRandomLetters = 8;
 constexpr std::size_t kLongestExtension = 16;
 
-bool Gone(pid_t pid) {
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
 
+PathParts SplitPath(const std::string& path) {
+  const std::filesystem::path whole = platform::Utf8Path(path);
+  return {platform::Utf8Text(whole.parent_path()), platform::Utf8Text(whole.filename())};
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = SplitPath(path).folder;
+  return folder.empty() ? "." : folder;
+}
+
 std::string NameBeside(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const PathParts parts = SplitPath(path);
+  std::string name = parts.name;
   std::string extension;
   if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
     extension = name.substr(dot);
@@ -41,21 +43,25 @@ std::string NameBeside(const std::string& path) {
   }
   if (extension.size() > kLongestExtension) extension.clear();
   if (name.size() > kLongestKeptName) name.resize(kLongestKeptName);
-  unsigned char random[kRandomLetters] = {};
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+  std::uint8_t random[kRandomLetters] = {};
+  if (!platform::RandomBytes(random, sizeof random)) {
     // No random source: the time and the process still make a name unlikely to be taken, and
     // the file is made only if no file of that name exists.
-    const auto mix = static_cast<unsigned long>(std::time(nullptr)) * 2654435761u ^
-                     static_cast<unsigned long>(::getpid());
+    const auto mix =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) *
+            2654435761u ^
+        platform::ProcessId();
     for (std::size_t i = 0; i < sizeof random; ++i)
-      random[i] = static_cast<unsigned char>(mix >> (i * 5));
+      random[i] = static_cast<std::uint8_t>(mix >> (i * 5));
   }
   std::string part;
-  for (const unsigned char r : random) part += kLetters[r % (sizeof kLetters - 1)];
-  return folder + "." + name + "-" + std::to_string(::getpid()) + "-" + part + extension;
+  for (const std::uint8_t r : random) part += kLetters[r % (sizeof kLetters - 1)];
+  const std::string hidden =
+      "." + name + "-" + std::to_string(platform::ProcessId()) + "-" + part + extension;
+  return platform::Utf8Text(platform::Utf8Path(parts.folder) / platform::Utf8Path(hidden));
 }
 
-pid_t TemporaryOwner(std::string_view name) {
+std::uint64_t TemporaryOwner(std::string_view name) {
   if (name.size() < 4 || name[0] != '.') return 0;
   // From the right: the extension (from the last dot, without another), the random part, the
   // process's id, each after a dash.
@@ -74,7 +80,7 @@ pid_t TemporaryOwner(std::string_view name) {
     const std::size_t dash = name.rfind('-', random - 2);
     if (dash == std::string_view::npos || dash == 0) continue;
     const std::string_view digits = name.substr(dash + 1, random - 2 - dash);
-    pid_t pid = 0;
+    std::uint64_t pid = 0;
     const auto [at, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
     if (!digits.empty() && error == std::errc() && at == digits.data() + digits.size() && pid > 0) {
       return pid;
@@ -90,19 +96,18 @@ void RemoveStaleTemporaries(const std::string& folder) {
     const std::lock_guard hold(lock);
     if (!looked_at.insert(folder).second) return;
   }
-  const std::string where = folder.empty() ? "." : folder;
-  DIR* listing = ::opendir(where.c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = ::readdir(listing)) {
-    const pid_t owner = TemporaryOwner(entry->d_name);
-    if (owner == 0 || owner == ::getpid() || !Gone(owner)) continue;
-    const std::string path = where + "/" + entry->d_name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-      ::unlink(path.c_str());
+  const std::filesystem::path where = platform::Utf8Path(folder.empty() ? "." : folder);
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(where, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::uint64_t owner = TemporaryOwner(platform::Utf8Text(it->path().filename()));
+    if (owner == 0 || owner == platform::ProcessId() || !platform::ProcessGone(owner)) continue;
+    const std::string path = platform::Utf8Text(it->path());
+    if (platform::IsOwnPlainFile(path)) {
+      std::error_code removed;
+      std::filesystem::remove(it->path(), removed);
     }
   }
-  ::closedir(listing);
 }
 
 }  // namespace hosts

@@ -5,11 +5,21 @@
 // place.
 #pragma once
 
-#include <sys/types.h>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace hosts {
+
+// A path's folder ("" when it names none) and its last part, split at the system's separators
+// ('/', and '\\' too on Windows).
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+PathParts SplitPath(const std::string& path);
+// The folder a path's file is in: "." when the path names none.
+std::string FolderOf(const std::string& path);
 
 // A name for a new file beside `path` (its folder, a dot, its name, this process's id, a random
 // part, its extension), for temporaries and write probes.
@@ -17,7 +27,7 @@ std::string NameBeside(const std::string& path);
 
 // The process whose temporary a file of that name (without its folder) is, or 0 when NameBeside
 // did not make the name.
-pid_t TemporaryOwner(std::string_view name);
+std::uint64_t TemporaryOwner(std::string_view name);
 
 // Removes, once for each folder in a process's life, the temporaries in `folder` that processes
 // gone left behind: plain files of this user's whose name says a process that no longer runs.

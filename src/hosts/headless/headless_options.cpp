@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/headless/headless_options.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "hosts/common/option_file.h"
 #include "hosts/common/show_options.h"
 #include "hosts/common/temporary_names.h"
+#include "platform/system_files.h"
 
 namespace hosts::headless {
 namespace {
@@ -53,11 +51,10 @@ bool ParseFrames(const std::string& list, std::vector<std::pair<std::int64_t, st
 }
 
 bool MakeDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  }
-  return false;
+  const std::filesystem::path folder = platform::Utf8Path(path);
+  std::error_code error;
+  std::filesystem::create_directory(folder, error);
+  return std::filesystem::is_directory(folder, error);
 }
 
 bool WritableDirectory(const std::string& path) {
@@ -65,11 +62,12 @@ bool WritableDirectory(const std::string& path) {
   // The probe is a new file of a random name, made only if no file or link of that name is
   // there, and removed at once: whatever the folder holds stays as it was.
   const std::string probe = NameBeside(path + "/vorn-capture-probe");
-  const int fd =
-      ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
+  int error = 0;
+  std::FILE* made = platform::CreateNewFile(probe, error);
+  if (made == nullptr) return false;
+  std::fclose(made);
+  std::error_code removed;
+  std::filesystem::remove(platform::Utf8Path(probe), removed);
   return MakeDirectory(path + "/screens");
 }
 
