@@ -17,6 +17,7 @@
 #include "hosts/common/output_files.h"
 #include "hosts/common/program_inputs.h"
 #include "hosts/common/signals.h"
+#include "hosts/headless/encoder_process.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/headless/headless_options.h"
@@ -65,8 +66,8 @@ int RunCapture(CaptureCommand command, void (*program)()) {
     RemoveTemporaries();
     return Refuse(option + ": cannot write '" + EchoPath(path) + "': " + std::strerror(error));
   };
-  if (!video_path.empty() && !HaveVideoEncoder()) {
-    return Refuse("--video: ffmpeg is needed (apt-get install ffmpeg)");
+  if (!video_path.empty() && !HaveEncoder()) {
+    return Refuse(std::string("--video: ffmpeg is needed (") + HowToGetEncoder() + ")");
   }
   if (!trace_path.empty() && !StartTrace(trace_path)) return refuse("--trace", trace_path);
   options.trace_path = trace_path;

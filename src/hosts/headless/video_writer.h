@@ -13,8 +13,6 @@
 
 namespace hosts::headless {
 
-// Whether an ffmpeg can be started (one on the PATH).
-bool HaveVideoEncoder();
 // Starts the encoder for path; false (with the reason in error) when it cannot be started.
 bool StartVideo(const std::string& path, std::string& error);
 // Adds the display as frame n shows it (frames before it not yet added repeat the first one
