@@ -2,11 +2,13 @@
 #include "hosts/common/data_folders.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "hosts/common/program_system.h"
 #include "platform/files.h"
+#include "platform/system_files.h"
 
 // VORN_DATA_FROM_BINDIR and VORN_DATA_FROM_GAMESDIR (from the build) are the install's paths from
 // its programs' folders to its data folder, relative ("../share/vorn"): the programs find their
@@ -20,7 +22,7 @@ std::string InstalledDataFolder(const std::string& program_folder, InstalledIn i
   if (program_folder.empty()) return "";
   const char* relative =
       installed_in == InstalledIn::kGames ? VORN_DATA_FROM_GAMESDIR : VORN_DATA_FROM_BINDIR;
-  return (std::filesystem::path(program_folder) / relative).lexically_normal().string();
+  return platform::Utf8Text((platform::Utf8Path(program_folder) / relative).lexically_normal());
 }
 
 }  // namespace
@@ -30,13 +32,13 @@ std::vector<std::string> DataFolders(const std::string& chosen, InstalledIn inst
   std::vector<std::string> candidates;
   if (!chosen.empty()) {
     candidates.push_back(chosen);
-  } else if (const char* named = std::getenv(kDataDirVariable); named != nullptr) {
-    candidates.emplace_back(named);
+  } else if (const std::optional<std::string> named = EnvironmentText(kDataDirVariable)) {
+    candidates.push_back(*named);
   }
   if (current_folder) {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
-    candidates.push_back(error ? "." : here.string());
+    candidates.push_back(error ? "." : platform::Utf8Text(here));
   }
   const std::string beside = platform::ExecutableDirectory();
   candidates.push_back(beside);

@@ -80,9 +80,8 @@ int SignalsCaught() {
   return caught;
 }
 
-void IgnoreWriteSignals() {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+int InterruptExitCode() {
+  return 128 + SIGINT;
 }
 
 }  // namespace hosts

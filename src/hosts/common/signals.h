@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The signals a program answers, caught the same way for every host: the handlers only note
 // them, and the host takes them at its next wake. Nothing a signal interrupts is restarted, so
-// that a sleep ends at once.
+// that a sleep ends at once. On Windows the console's events stand for them
+// (signals_windows.cpp): Ctrl+C and Ctrl+Break for SIGINT, closing the console, logging off and
+// shutting down for SIGTERM.
 #pragma once
 
 namespace hosts {
@@ -23,11 +25,9 @@ bool TakeStopRequest();
 bool TakeContinued();
 // How many of SIGINT, SIGTERM and SIGHUP have come so far.
 int SignalsCaught();
-
-// Makes a write that the system would answer with a signal fail instead, so that the program
-// can say what it could not write and end as it should (its terminal given back): a write to a
-// pipe whose reader has gone (SIGPIPE: EPIPE) and one past the files' size limit (SIGXFSZ:
-// EFBIG). Every program calls it first thing.
-void IgnoreWriteSignals();
+// The exit code of a run that the interrupt ends (the capture runner's): 128 + SIGINT; on
+// Windows 255, the code the program's own Ctrl-Break ends with, as Windows has no signal numbers
+// for a script to tell apart.
+int InterruptExitCode();
 
 }  // namespace hosts

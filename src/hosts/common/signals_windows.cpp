@@ -13,7 +13,6 @@
 #include <atomic>
 #include <csignal>
 
-#include "hosts/common/command_line.h"
 #include "hosts/common/signals.h"
 
 namespace hosts {
@@ -56,7 +55,16 @@ bool TakeInterrupt() {
   return interrupted.exchange(false);
 }
 
+// A console's new size, and job control, are a terminal's (POSIX's) alone.
 bool TakeResize() {
+  return false;
+}
+
+bool TakeStopRequest() {
+  return false;
+}
+
+bool TakeContinued() {
   return false;
 }
 
@@ -64,8 +72,8 @@ int SignalsCaught() {
   return caught;
 }
 
-// A write to a pipe whose reader has gone, or past a size limit, fails on Windows by itself
-// (there are no SIGPIPE and SIGXFSZ).
-void IgnoreWriteSignals() {}
+int InterruptExitCode() {
+  return 255;
+}
 
 }  // namespace hosts

@@ -5,8 +5,6 @@
 #include "hosts/headless/headless_backend.h"
 #include "hosts/headless/out_folder.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -49,11 +47,11 @@ struct Headless {
 Headless state;
 OutputFile trace_output;
 
-// SIGINT, SIGTERM and SIGHUP end a run at the next wait, with exit code 128 + the signal and the
-// summary written.
-int PendingSignal() {
-  if (const int signal = EndingSignal()) return signal;
-  return TakeInterrupt() ? SIGINT : 0;
+// SIGINT, SIGTERM and SIGHUP end a run at the next wait, with exit code 128 + the signal (the
+// interrupt's own code on Windows) and the summary written; 0 while none has come.
+int SignalExitCode() {
+  if (const int signal = EndingSignal()) return 128 + signal;
+  return TakeInterrupt() ? InterruptExitCode() : 0;
 }
 
 bool FrameWanted(std::int64_t frame) {
@@ -289,8 +287,8 @@ void SleepUntil(platform::Ticks t, bool wake_on_key) {
     if (!state.next_key_due) state.next_key_due = state.now;
   }
   for (;;) {
-    if (const int signal = hosts::headless::PendingSignal())
-      platform::EndProgram(128 + signal, platform::EndReason::kSignal);
+    if (const int code = hosts::headless::SignalExitCode())
+      platform::EndProgram(code, platform::EndReason::kSignal);
     if (const int error = platform::TraceWriteError()) {
       hosts::OutputFailedWithError("--trace", state.options.trace_path, error);
     }

@@ -80,7 +80,8 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   const OptionAction folder = SetFolder(command.dir);
   bool have_keys = false;
   auto take_keys = [&options, &have_keys](std::string_view text) {
-    if (have_keys) return std::string("the keys are given already (--keys and --keys-file do not go together)");
+    if (have_keys)
+      return std::string("the keys are given already (--keys and --keys-file do not go together)");
     KeyScriptResult script = ParseKeyScript(text);
     if (!script.error.empty()) return script.error;
     options.keys = std::move(script.keys);

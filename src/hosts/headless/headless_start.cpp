@@ -16,6 +16,7 @@
 #include "hosts/common/output_checks.h"
 #include "hosts/common/output_files.h"
 #include "hosts/common/program_inputs.h"
+#include "hosts/common/program_system.h"
 #include "hosts/common/signals.h"
 #include "hosts/headless/encoder_process.h"
 #include "hosts/headless/headless_audio.h"
@@ -93,7 +94,7 @@ int RunCapture(CaptureCommand command, void (*program)()) {
 int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
   // A closed standard output or error (--help | true), or a write past the files' size limit,
   // is a failed write, said as such.
-  IgnoreWriteSignals();
+  StartOnSystem(argc, argv);
   CaptureCommand command = ParseCaptureCommand(argc, argv);
   if (command.exit_code >= 0) return command.exit_code;
   // Another artwork block, for tests: it takes the built-in one's place before the program

@@ -4,6 +4,7 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include "hosts/common/command_line.h"
+#include "hosts/common/program_system.h"
 #include "hosts/common/show_start.h"
 #include "hosts/common/signals.h"
 #include "hosts/sdl/sdl_options.h"
@@ -16,7 +17,7 @@ namespace hosts::sdl {
 int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
   // A closed standard output (a run-time error's report, --help | true), or a write past the
   // files' size limit, is a failed write.
-  IgnoreWriteSignals();
+  StartOnSystem(argc, argv);
   LoaderOptions options;
   if (const int code = ReadLoaderOptions(argc, argv, options); code >= 0) return code;
   const ShowChoices& show = options.show;

@@ -4,8 +4,8 @@
 #include "hosts/term/term_host.h"
 
 #include "hosts/common/command_line.h"
+#include "hosts/common/program_system.h"
 #include "hosts/common/show_start.h"
-#include "hosts/common/signals.h"
 #include "hosts/sdl_audio/sdl_audio.h"
 #include "hosts/term/term_options.h"
 #include "hosts/term/term_session.h"
@@ -15,7 +15,7 @@ namespace hosts::term {
 int HostMain(int argc, char** argv, void (*program)(), ArtworkSlot artwork) {
   // A closed standard output (a run-time error's report, --help | true), or a write past the
   // files' size limit, is a failed write.
-  IgnoreWriteSignals();
+  StartOnSystem(argc, argv);
   TermChoices choices;
   if (const int code = ReadTermOptions(argc, argv, choices); code >= 0) return code;
   const ShowChoices& show = choices.show;
