@@ -297,6 +297,18 @@ void TermSetupToPicture(Session& s, const std::string& trace) {
   ASSERT_TRUE(TmuxPane::WaitFor([&] { return s.Flags() == "1 0 0"; }, 10)) << s.Flags();
 }
 
+std::function<void(Session&, const Place&)> SignalDuringTheShow(int signal) {
+  return [signal](Session& s, const Place&) {
+    ASSERT_TRUE(s.Shows("Select:")) << s.Pane().Text();
+    s.Keys({"1", "1", "1", "4"});
+    ASSERT_TRUE(
+        TmuxPane::WaitFor([&] { return s.Flags() == "1 0 0" && ColouredCells(s) > 1000; }, 20))
+        << s.Pane().Text();
+    EXPECT_FALSE(Cooked(s.Settings()));
+    ::kill(s.Pid(), signal);
+  };
+}
+
 void LoaderKeys(Session& s, const std::vector<std::string>& keys) {
   std::string window;
   TmuxPane::WaitFor(

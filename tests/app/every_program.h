@@ -135,6 +135,8 @@ long SongError(const std::string& trace);
 
 // vorn-term's setup answered, until the picture shows in the trace and on the terminal.
 void TermSetupToPicture(Session& s, const std::string& trace);
+// vorn-term's setup answered, the picture on the terminal, then `signal` sent to the program.
+std::function<void(Session&, const Place&)> SignalDuringTheShow(int signal);
 // The loader's window on the case's display, typed at.
 void LoaderKeys(Session& s, const std::vector<std::string>& keys);
 // The job stands still: the terminal is the shell's as it was, and the program's time stops.

@@ -49,6 +49,27 @@ const TrustCase kTerminalCases[] = {
            EXPECT_EQ(vorn_test::ReadFile(p.root + "/head").size(), 1000U);
          }},
 
+    // Ended by a signal it can catch during the show: the terminal given back, nothing printed.
+    {.name = "termSighupDuringTheShow",
+     .program = Program::kTerm,
+     .args = {},
+     .exit_code = 128 + SIGHUP,
+     .line = "",
+     .drive = SignalDuringTheShow(SIGHUP)},
+    {.name = "termSigquitDuringTheShow",
+     .program = Program::kTerm,
+     .args = {},
+     .exit_code = 128 + SIGQUIT,
+     .line = "",
+     .shell = "ulimit -c 0; {run}",
+     .drive = SignalDuringTheShow(SIGQUIT)},
+    {.name = "termSigusr1DuringTheShow",
+     .program = Program::kTerm,
+     .args = {},
+     .exit_code = 128 + SIGUSR1,
+     .line = "",
+     .drive = SignalDuringTheShow(SIGUSR1)},
+
     // Stopped from outside: the terminal given back and the time held, until it goes on.
     {.name = "termStoppedBySigtstpThenFg",
      .program = Program::kTerm,
