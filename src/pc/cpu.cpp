@@ -5,6 +5,8 @@
 
 #include <x86emu.h>
 
+#include <optional>
+
 #include "pc/memory.h"
 
 namespace pc {
@@ -55,50 +57,60 @@ unsigned MemoryAndPorts(x86emu_t*, u32 address, u32* value, unsigned type) {
   }
 }
 
-// Where the opcode of the instruction at `address` stands, past its prefixes.
-std::uint32_t OpcodeAddress(std::uint32_t address) {
-  for (std::uint32_t i = 0; i < 15; ++i) {
-    switch (Read8(address + i)) {
-      case 0x26:
-      case 0x2E:
-      case 0x36:
-      case 0x3E:
-      case 0x64:
-      case 0x65:
-      case 0x66:
-      case 0x67:
-      case 0xF0:
-      case 0xF2:
-      case 0xF3:
-        continue;
-      default:
-        return address + i;
-    }
+constexpr std::uint32_t kLongestInstruction = 15;
+
+bool IsPrefix(std::uint8_t byte) {
+  switch (byte) {
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3:
+      return true;
+    default:
+      return false;
   }
-  return address;
 }
 
-void Fault(std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
+// Where the opcode of the instruction at `address` stands, past its prefixes; nothing when
+// the prefixes fill all the bytes an instruction may have.
+std::optional<std::uint32_t> OpcodeAddress(std::uint32_t address) {
+  for (std::uint32_t i = 0; i < kLongestInstruction; ++i) {
+    if (!IsPrefix(Read8(address + i))) return address + i;
+  }
+  return std::nullopt;
+}
+
+void Fault(CpuFaultKind kind, std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
+  fault.kind = kind;
   fault.vector = vector;
   fault.cs = cs;
   fault.ip = static_cast<std::uint16_t>(ip);
-  if (vector == 0) {
-    fault.kind = CpuFaultKind::kDivideError;
-  } else if (vector == 6) {
-    const std::uint8_t op = Read8(OpcodeAddress(Linear(cs, static_cast<std::uint16_t>(ip))));
-    fault.kind = op >= 0xD8 && op <= 0xDF ? CpuFaultKind::kX87 : CpuFaultKind::kInvalidOpcode;
-  } else {
-    fault.kind = CpuFaultKind::kOther;
-  }
   faulted = true;
   x86emu_stop(emu);
+}
+
+CpuFaultKind KindOf(std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
+  if (vector == 0) return CpuFaultKind::kDivideError;
+  if (vector != 6) return CpuFaultKind::kOther;
+  const std::optional<std::uint32_t> op = OpcodeAddress(Linear(cs, static_cast<std::uint16_t>(ip)));
+  const std::uint8_t opcode = op ? Read8(*op) : 0;
+  return opcode >= 0xD8 && opcode <= 0xDF ? CpuFaultKind::kX87 : CpuFaultKind::kInvalidOpcode;
 }
 
 int Interrupt(x86emu_t* cpu, u8 number, unsigned type) {
   // An exception comes as a fault, or (the divide error) as an interrupt to restart the
   // instruction at; INT n is neither.
   if ((type & 0xFF) != INTR_TYPE_SOFT || (type & INTR_MODE_RESTART)) {
-    Fault(number, cpu->x86.saved_cs, cpu->x86.saved_eip);
+    const std::uint16_t cs = cpu->x86.saved_cs;
+    const std::uint32_t ip = cpu->x86.saved_eip;
+    Fault(KindOf(number, cs, ip), number, cs, ip);
     return 1;
   }
   // The machine's own services are reached from its ROM; INT n anywhere else goes through the
@@ -107,16 +119,22 @@ int Interrupt(x86emu_t* cpu, u8 number, unsigned type) {
   return 0;
 }
 
-// Before each instruction: AAM with a zero base divides by zero in the interpreter itself; the
-// processor raises a divide error for it instead.
+// Before each instruction, what the interpreter itself would get wrong: AAM with a zero base
+// divides by zero in the interpreter, where the processor raises a divide error; and the
+// interpreter takes any number of prefixes (writing a note of each into a buffer of its own,
+// past its end), where the processor refuses an instruction longer than 15 bytes.
 int CheckCode(x86emu_t* cpu) {
   const std::uint32_t at = (cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask;
   const std::uint8_t first = Read8(at);
   // Most instructions begin with neither AAM nor a prefix.
-  if (first != 0xD4 && OpcodeAddress(at) == at) return 0;
-  const std::uint32_t op = OpcodeAddress(at);
-  if (Read8(op) != 0xD4 || Read8(op + 1) != 0) return 0;
-  Fault(0, cpu->x86.R_CS, cpu->x86.R_EIP);
+  if (first != 0xD4 && !IsPrefix(first)) return 0;
+  const std::optional<std::uint32_t> op = OpcodeAddress(at);
+  if (!op) {
+    Fault(CpuFaultKind::kInvalidOpcode, 6, cpu->x86.R_CS, cpu->x86.R_EIP);
+    return 1;
+  }
+  if (Read8(*op) != 0xD4 || Read8(*op + 1) != 0) return 0;
+  Fault(CpuFaultKind::kDivideError, 0, cpu->x86.R_CS, cpu->x86.R_EIP);
   return 1;
 }
 

@@ -33,6 +33,7 @@ TEST(HostileDrivers, EachIsEndedAndTheShowGoesOnSilent) {
       {"timer_runaway", "handler-budget", {1, 2, 3, 4, 5}},
       {"timer_cli_hlt", "halt", {1, 2, 3, 4, 5}},
       {"bad_opcode", "invalid-opcode", {1, 2}},
+      {"long_prefixes", "invalid-opcode", {1, 2}},
       {"x87", "x87", {1, 2}},
       {"exit_to_dos", "terminated", {1, 2}},
       // The next timer interrupt runs the zeros at 0000:0000 and what follows them.

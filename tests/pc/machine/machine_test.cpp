@@ -62,6 +62,8 @@ enum Slot {
   kSayHello,
   kPitLatch,
   kStereoDma,
+  kLongPrefixes,
+  kManyPrefixes,
 };
 
 std::vector<std::pair<int, std::uint16_t>> levels_written;
@@ -177,6 +179,7 @@ TEST_F(MachineTest, EachMisbehaviourEndsTheDriver) {
       {kDivideByZero, false, pc::EndReason::kDivideError},
       {kAamZero, false, pc::EndReason::kDivideError},
       {kCoprocessor, false, pc::EndReason::kX87},
+      {kLongPrefixes, false, pc::EndReason::kInvalidOpcode},
       {kExitToDos, false, pc::EndReason::kTerminated},
       {kCreateFile, false, pc::EndReason::kDosNotOffered},
       {kRunawayTimer, true, pc::EndReason::kHandlerBudget},
@@ -203,6 +206,13 @@ TEST_F(MachineTest, EachMisbehaviourEndsTheDriver) {
     EXPECT_EQ(pc::MachineTime(), stopped);
     pc::StopMachine();
   }
+}
+
+TEST_F(MachineTest, AnInstructionOfFifteenBytesStillRuns) {
+  Start();
+  const pc::CallResult r = Call(kManyPrefixes);
+  EXPECT_FALSE(pc::DriverEnded());
+  EXPECT_EQ(r.ax, 0x1234);
 }
 
 TEST_F(MachineTest, TheEndSaysWhereAndWhy) {

@@ -45,6 +45,8 @@ BASE    equ BLOCK + 8           ; the Sound Blaster's I/O base, as the settings 
         SLOT say_hello          ; 29
         SLOT pit_latch          ; 30
         SLOT stereo_dma         ; 31
+        SLOT long_prefixes      ; 32
+        SLOT many_prefixes      ; 33
 
 ; 0: returns with the carry set and AX = 1234h, SI and DI spoiled.
 carry_and_ax:
@@ -575,6 +577,21 @@ stereo_dma:
         mov al, 22h
         out dx, al
         jmp dsp_auto_dma
+
+; 32: an instruction of 15 prefixes and more, which no processor takes.
+long_prefixes:
+        times 40 db 0F0h
+        nop
+        retf
+
+; 33: 14 prefixes and their opcode, 15 bytes, which are still an instruction: AX = 1234h
+; from CS:RESULT, the last segment named.
+many_prefixes:
+        mov word [cs:RESULT], 1234h
+        mov si, RESULT
+        times 13 db 3Eh
+        cs lodsw
+        retf
 
 hello   db 'Hello$'
 crlf    db 13, 10
