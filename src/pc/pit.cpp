@@ -207,6 +207,8 @@ void PitWrite(std::uint16_t port, std::uint8_t value, Ns now) {
 }
 
 std::uint8_t PitRead(std::uint16_t port, Ns now) {
+  // The control word cannot be read back.
+  if (port == kControlPort) return 0xFF;
   const std::int64_t tick = PitTicksAt(now);
   Channel& c = channels[(port - kPitBase) & 3];
   if (c.status_latched) {

@@ -64,6 +64,7 @@ enum Slot {
   kStereoDma,
   kLongPrefixes,
   kManyPrefixes,
+  kPitControlRead,
 };
 
 std::vector<std::pair<int, std::uint16_t>> levels_written;
@@ -154,6 +155,13 @@ TEST_F(MachineTest, TheTimerInterruptsAtTheRateProgrammed) {
   RunFor(1000 * kMs);
   EXPECT_NEAR(Result(0), 1000, 1);
   EXPECT_NEAR(pc::Read32(pc::Linear(pc::kBiosDataSegment, pc::kTickCountOffset)) - ticks, 18, 1);
+}
+
+TEST_F(MachineTest, TheTimersControlPortReadsAsNothing) {
+  Start();
+  Call(kPitControlRead);
+  EXPECT_EQ(Result(0), 0xFFFF);
+  EXPECT_NEAR(Result(1), 1000, 2);
 }
 
 TEST_F(MachineTest, ChannelTwoIsLatchedAndReadBack) {

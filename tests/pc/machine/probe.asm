@@ -47,6 +47,7 @@ BASE    equ BLOCK + 8           ; the Sound Blaster's I/O base, as the settings 
         SLOT stereo_dma         ; 31
         SLOT long_prefixes      ; 32
         SLOT many_prefixes      ; 33
+        SLOT pit_control_read   ; 34
 
 ; 0: returns with the carry set and AX = 1234h, SI and DI spoiled.
 carry_and_ax:
@@ -591,6 +592,28 @@ many_prefixes:
         mov si, RESULT
         times 13 db 3Eh
         cs lodsw
+        retf
+
+; 34: channel 2 as in 30, then the control port read: RESULT what it gives, +2 the count
+; latched after it.
+pit_control_read:
+        mov al, 0B4h
+        out 43h, al
+        mov ax, 1000
+        out 42h, al
+        mov al, ah
+        out 42h, al
+        in al, 43h
+        mov [cs:RESULT], al
+        in al, 43h
+        mov [cs:RESULT + 1], al
+        mov al, 80h
+        out 43h, al
+        in al, 42h
+        mov ah, al
+        in al, 42h
+        xchg al, ah
+        mov [cs:RESULT + 2], ax
         retf
 
 hello   db 'Hello$'
