@@ -207,7 +207,8 @@ bool Overloaded() {
 bool RunTo(std::uint16_t trap, Ns deadline, EndReason late) {
   m.halted = false;
   while (!m.ended) {
-    if (m.time >= deadline) {
+    // The budget ends where no more instruction fits in it.
+    if (m.time + kNsPerInstruction > deadline) {
       End(late);
       break;
     }
@@ -222,11 +223,13 @@ bool RunTo(std::uint16_t trap, Ns deadline, EndReason late) {
       m.time = next ? std::clamp(*next, m.time, deadline) : deadline;
       continue;
     }
-    Ns until = next ? std::min(*next, deadline) : deadline;
+    // Up to the instruction boundary at or after the next event, within the budget.
+    Ns until = next ? *next : deadline;
     if (PicPending()) until = std::min(until, m.time + kPollInterval);
-    const auto n = static_cast<std::uint64_t>(
-        std::max<Ns>(1, (until - m.time + kNsPerInstruction - 1) / kNsPerInstruction));
-    const CpuStop stop = Slice(n);
+    const Ns to_event = (until - m.time + kNsPerInstruction - 1) / kNsPerInstruction;
+    const Ns to_deadline = (deadline - m.time) / kNsPerInstruction;
+    const CpuStop stop =
+        Slice(static_cast<std::uint64_t>(std::max<Ns>(1, std::min(to_event, to_deadline))));
     if (m.end_requested) {
       End(*m.end_requested);
       break;
@@ -360,6 +363,8 @@ CallResult CallMachine(std::uint16_t entry, const char* name, Ns now) {
 void RunMachineUntil(Ns t) {
   while (m.on && !m.ended) {
     TakeEventsUpTo(m.time);
+    // A handler that began by t may end past it: what is due after t waits for the next run.
+    if (m.time > t) return;
     if (PicPending()) {
       RunInterrupt();
       continue;

@@ -65,6 +65,7 @@ enum Slot {
   kLongPrefixes,
   kManyPrefixes,
   kPitControlRead,
+  kOverlongTimer,
 };
 
 std::vector<std::pair<int, std::uint16_t>> levels_written;
@@ -221,6 +222,20 @@ TEST_F(MachineTest, AnInstructionOfFifteenBytesStillRuns) {
   const pc::CallResult r = Call(kManyPrefixes);
   EXPECT_FALSE(pc::DriverEnded());
   EXPECT_EQ(r.ax, 0x1234);
+}
+
+// Interrupts that fall due by the moment asked all begin by it, and a handler that is still
+// running then ends past it; what falls due meanwhile waits for the next run.
+TEST_F(MachineTest, TheInterruptsRunUpToTheMomentAsked) {
+  Start();
+  Call(kOverlongTimer);
+  for (int run = 0; run < 20; ++run) {
+    const pc::Ns until = pc::MachineTime() + 10 * kMs;
+    pc::RunMachineUntil(until);
+    ASSERT_FALSE(pc::DriverEnded());
+    EXPECT_GE(pc::MachineTime(), until);
+    EXPECT_LT(pc::MachineTime(), until + 2 * kMs);
+  }
 }
 
 TEST_F(MachineTest, TheEndSaysWhereAndWhy) {

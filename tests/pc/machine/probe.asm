@@ -48,6 +48,7 @@ BASE    equ BLOCK + 8           ; the Sound Blaster's I/O base, as the settings 
         SLOT long_prefixes      ; 32
         SLOT many_prefixes      ; 33
         SLOT pit_control_read   ; 34
+        SLOT overlong_timer     ; 35
 
 ; 0: returns with the carry set and AX = 1234h, SI and DI spoiled.
 carry_and_ax:
@@ -190,7 +191,7 @@ runaway:
 ; 15: a timer handler at 1000 Hz that takes the whole millisecond.
 heavy_timer:
         mov bx, heavy
-        call hook_timer_near
+.hook:  call hook_timer_near
         mov al, 34h
         out 43h, al
         mov ax, 1193
@@ -200,6 +201,21 @@ heavy_timer:
         retf
 heavy:  push cx
         mov cx, 12000
+.spin:  loop .spin
+        push ax
+        mov al, 20h
+        out 20h, al
+        pop ax
+        pop cx
+        iret
+
+; 35: a timer handler at 1000 Hz that takes one and a half milliseconds.
+overlong_timer:
+        mov bx, overlong
+        jmp heavy_timer.hook
+overlong:
+        push cx
+        mov cx, 30000
 .spin:  loop .spin
         push ax
         mov al, 20h
