@@ -65,7 +65,9 @@ void UnmapImage() {
 void DivertLevelWords(std::uint32_t first, LevelSink sink) {
   level_sink = sink;
   levels_at = kMemoryBytes + kLevelBytes;
-  if (!sink || !image || first + kLevelBytes > image_size) return;
+  // At an odd offset, where no driver puts them, they are written through: a word there that
+  // is aligned in the image would reach past them.
+  if (!sink || !image || first % 2 != 0 || first + kLevelBytes > image_size) return;
   std::copy_n(image + first, kLevelBytes, levels_written.begin());
   levels_at = image_base + first;
 }

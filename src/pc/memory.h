@@ -35,7 +35,8 @@ void MapImage(std::uint8_t* bytes, std::uint32_t base, std::uint32_t size);
 void UnmapImage();
 
 // Where the processor's writes to the four level words go: `sink` gets the word's index (0..3)
-// and its new value. `first` is the first level word's offset in the image.
+// and its new value. `first` is the first level word's offset in the image; at an odd one
+// (where no driver puts them) they are written through.
 using LevelSink = void (*)(int word, std::uint16_t value);
 void DivertLevelWords(std::uint32_t first, LevelSink sink);
 

@@ -411,6 +411,26 @@ TEST_F(MachineTest, LevelWordsGoToTheSinkAndReadBackAsWritten) {
   EXPECT_EQ(image[kBlock + 14], 5);
 }
 
+// A DriverBlock at an odd offset: its level words are written through, a byte at a time, and
+// an aligned word across the last of them writes both its bytes and nothing else.
+TEST(Memory, LevelWordsAtAnOddOffsetAreWrittenThrough) {
+  std::vector<std::uint8_t> image(40000);
+  constexpr std::uint32_t kBase = pc::Linear(pc::kImageSegment, 0);
+  constexpr std::uint32_t kLevels = 0x0F01 + 12;
+  levels_written.clear();
+  pc::ResetMemory();
+  pc::MapImage(image.data(), kBase, static_cast<std::uint32_t>(image.size()));
+  pc::DivertLevelWords(kLevels, RecordLevel);
+  pc::Write16(kBase + kLevels + 7, 0xABCD);
+  pc::Write16(kBase + kLevels + 1, 0x1234);
+  EXPECT_TRUE(levels_written.empty());
+  EXPECT_EQ(image[kLevels + 7], 0xCD);
+  EXPECT_EQ(image[kLevels + 8], 0xAB);
+  EXPECT_EQ(pc::Read16(kBase + kLevels + 1), 0x1234);
+  EXPECT_EQ(pc::Read8(kBase + kLevels + 7), 0xCD);
+  pc::UnmapImage();
+}
+
 TEST_F(MachineTest, AVectorLeftInTheImageIsSeen) {
   Start();
   EXPECT_FALSE(pc::DriverStillHooked());
