@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "pc/instruction_start.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -14,6 +15,17 @@ namespace {
 
 x86emu_t* emu = nullptr;
 CpuHooks hooks;
+// A repeated string instruction that runs in parts: its count register's width, whether a
+// comparison may end it (and on which outcome), where it is, and the count left for later.
+struct RepeatInParts {
+  bool in_parts = false;
+  bool wide = false;
+  bool comparing = false;
+  bool while_equal = false;
+  std::uint32_t eip = 0;
+  std::uint32_t rest = 0;
+};
+RepeatInParts repeat;
 CpuFault fault;
 bool stop_requested = false;
 bool faulted = false;
@@ -57,36 +69,6 @@ unsigned MemoryAndPorts(x86emu_t*, u32 address, u32* value, unsigned type) {
   }
 }
 
-constexpr std::uint32_t kLongestInstruction = 15;
-
-bool IsPrefix(std::uint8_t byte) {
-  switch (byte) {
-    case 0x26:
-    case 0x2E:
-    case 0x36:
-    case 0x3E:
-    case 0x64:
-    case 0x65:
-    case 0x66:
-    case 0x67:
-    case 0xF0:
-    case 0xF2:
-    case 0xF3:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Where the opcode of the instruction at `address` stands, past its prefixes; nothing when
-// the prefixes fill all the bytes an instruction may have.
-std::optional<std::uint32_t> OpcodeAddress(std::uint32_t address) {
-  for (std::uint32_t i = 0; i < kLongestInstruction; ++i) {
-    if (!IsPrefix(Read8(address + i))) return address + i;
-  }
-  return std::nullopt;
-}
-
 void Fault(CpuFaultKind kind, std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
   fault.kind = kind;
   fault.vector = vector;
@@ -99,9 +81,10 @@ void Fault(CpuFaultKind kind, std::uint8_t vector, std::uint16_t cs, std::uint32
 CpuFaultKind KindOf(std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
   if (vector == 0) return CpuFaultKind::kDivideError;
   if (vector != 6) return CpuFaultKind::kOther;
-  const std::optional<std::uint32_t> op = OpcodeAddress(Linear(cs, static_cast<std::uint16_t>(ip)));
-  const std::uint8_t opcode = op ? Read8(*op) : 0;
-  return opcode >= 0xD8 && opcode <= 0xDF ? CpuFaultKind::kX87 : CpuFaultKind::kInvalidOpcode;
+  const std::optional<InstructionStart> start =
+      ReadInstructionStart(Linear(cs, static_cast<std::uint16_t>(ip)));
+  const std::uint8_t op = start ? Read8(start->opcode_at) : 0;
+  return op >= 0xD8 && op <= 0xDF ? CpuFaultKind::kX87 : CpuFaultKind::kInvalidOpcode;
 }
 
 int Interrupt(x86emu_t* cpu, u8 number, unsigned type) {
@@ -119,23 +102,77 @@ int Interrupt(x86emu_t* cpu, u8 number, unsigned type) {
   return 0;
 }
 
+// The count register of a repeated string instruction: CX, or ECX with 32-bit addresses.
+std::uint32_t RepeatCount(bool wide) {
+  return wide ? emu->x86.R_ECX : emu->x86.R_CX;
+}
+
+void SetRepeatCount(bool wide, std::uint32_t count) {
+  if (wide) {
+    emu->x86.R_ECX = count;
+  } else {
+    emu->x86.R_CX = static_cast<std::uint16_t>(count);
+  }
+}
+
+// After a part of a repeated string instruction has run: the rest of its count back in place,
+// and, unless a comparison ended it, the instruction again next, as a processor leaves one that
+// an interrupt comes into.
+void FinishRepeatPart() {
+  if (!repeat.in_parts) return;
+  repeat.in_parts = false;
+  const bool compared_out =
+      repeat.comparing && ((emu->x86.R_FLG & kZeroFlag) != 0) != repeat.while_equal;
+  const std::uint32_t left = RepeatCount(repeat.wide);
+  SetRepeatCount(repeat.wide, left + repeat.rest);
+  if (left == 0 && !compared_out) {
+    emu->x86.R_EIP = repeat.eip;
+    emu->x86.saved_eip = repeat.eip;
+  }
+}
+
+// A repeated string instruction takes the time of one instruction a repetition; the run's
+// instructions may end in the middle of it, which then goes on in the next run.
+void TimeRepeats(const InstructionStart& start) {
+  const std::uint8_t op = Read8(start.opcode_at);
+  if (!start.repeated || !IsStringOpcode(op)) return;
+  const bool wide =
+      ((emu->x86.R_CS_ACC >> 10) & 1) != static_cast<unsigned>(start.other_address_size);
+  const std::uint32_t count = RepeatCount(wide);
+  if (count <= 1) return;
+  const std::uint64_t room = emu->max_instr > emu->x86.R_TSC ? emu->max_instr - emu->x86.R_TSC : 1;
+  std::uint32_t part = count;
+  if (count > room) {
+    part = static_cast<std::uint32_t>(room);
+    repeat = {true,           wide,        IsComparingStringOpcode(op), start.repeated_while_equal,
+              emu->x86.R_EIP, count - part};
+    SetRepeatCount(wide, part);
+  }
+  // The interpreter counts the instruction once itself.
+  emu->x86.R_TSC += part - 1;
+}
+
 // Before each instruction, what the interpreter itself would get wrong: AAM with a zero base
-// divides by zero in the interpreter, where the processor raises a divide error; and the
+// divides by zero in the interpreter, where the processor raises a divide error; the
 // interpreter takes any number of prefixes (writing a note of each into a buffer of its own,
-// past its end), where the processor refuses an instruction longer than 15 bytes.
+// past its end), where the processor refuses an instruction longer than 15 bytes; and it runs
+// a repeated string instruction to its end as one instruction, however long it repeats.
 int CheckCode(x86emu_t* cpu) {
+  FinishRepeatPart();
   const std::uint32_t at = (cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask;
-  const std::uint8_t first = Read8(at);
   // Most instructions begin with neither AAM nor a prefix.
-  if (first != 0xD4 && !IsPrefix(first)) return 0;
-  const std::optional<std::uint32_t> op = OpcodeAddress(at);
-  if (!op) {
+  if (!(kFirstBytes[Read8(at)] & kLookCloser)) return 0;
+  const std::optional<InstructionStart> start = ReadInstructionStart(at);
+  if (!start) {
     Fault(CpuFaultKind::kInvalidOpcode, 6, cpu->x86.R_CS, cpu->x86.R_EIP);
     return 1;
   }
-  if (Read8(*op) != 0xD4 || Read8(*op + 1) != 0) return 0;
-  Fault(CpuFaultKind::kDivideError, 0, cpu->x86.R_CS, cpu->x86.R_EIP);
-  return 1;
+  if (Read8(start->opcode_at) == kAamOpcode && Read8(start->opcode_at + 1) == 0) {
+    Fault(CpuFaultKind::kDivideError, 0, cpu->x86.R_CS, cpu->x86.R_EIP);
+    return 1;
+  }
+  TimeRepeats(*start);
+  return 0;
 }
 
 }  // namespace
@@ -143,6 +180,7 @@ int CheckCode(x86emu_t* cpu) {
 void CpuStart(const CpuHooks& with) {
   CpuEnd();
   hooks = with;
+  repeat = RepeatInParts{};
   fault = CpuFault{};
   stop_requested = false;
   faulted = false;
@@ -167,6 +205,7 @@ CpuStop CpuRun(std::uint64_t instructions) {
   emu->x86.mode &= ~static_cast<u32>(_MODE_HALTED);
   emu->max_instr = emu->x86.R_TSC + instructions;
   x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+  FinishRepeatPart();
   if (faulted) return CpuStop::kFault;
   if (stop_requested) return CpuStop::kStopped;
   if (emu->x86.mode & _MODE_HALTED) return CpuStop::kHalted;

@@ -50,6 +50,7 @@ std::uint16_t CpuGet(Reg reg);
 void CpuSet(Reg reg, std::uint16_t value);
 
 inline constexpr std::uint16_t kCarryFlag = 0x0001;
+inline constexpr std::uint16_t kZeroFlag = 0x0040;
 inline constexpr std::uint16_t kTrapFlag = 0x0100;
 inline constexpr std::uint16_t kInterruptFlag = 0x0200;
 

@@ -26,6 +26,7 @@ constexpr double kShowSeconds = 12.5;  // a show with these keys takes about 11.
 TEST(HostileDrivers, EachIsEndedAndTheShowGoesOnSilent) {
   const Case cases[] = {
       {"loop_init", "call-budget", {1, 2}},
+      {"repeat_loop", "call-budget", {1, 2}},
       {"loop_load", "call-budget", {1, 2}},
       {"loop_start", "call-budget", {1, 2, 3, 4, 5}},
       {"loop_stop", "call-budget", {1, 2, 3, 4, 5}},

@@ -66,6 +66,10 @@ enum Slot {
   kManyPrefixes,
   kPitControlRead,
   kOverlongTimer,
+  kRepeat1000,
+  kRepeatCompare,
+  kRepeatEndless,
+  kRepeatTimed,
 };
 
 std::vector<std::pair<int, std::uint16_t>> levels_written;
@@ -189,6 +193,7 @@ TEST_F(MachineTest, EachMisbehaviourEndsTheDriver) {
       {kAamZero, false, pc::EndReason::kDivideError},
       {kCoprocessor, false, pc::EndReason::kX87},
       {kLongPrefixes, false, pc::EndReason::kInvalidOpcode},
+      {kRepeatEndless, false, pc::EndReason::kCallBudget},
       {kExitToDos, false, pc::EndReason::kTerminated},
       {kCreateFile, false, pc::EndReason::kDosNotOffered},
       {kRunawayTimer, true, pc::EndReason::kHandlerBudget},
@@ -222,6 +227,26 @@ TEST_F(MachineTest, AnInstructionOfFifteenBytesStillRuns) {
   const pc::CallResult r = Call(kManyPrefixes);
   EXPECT_FALSE(pc::DriverEnded());
   EXPECT_EQ(r.ax, 0x1234);
+}
+
+// A repeated string instruction takes an instruction's time a repetition, and the interrupts
+// that fall due meanwhile come in the middle of it; it goes on where it was, and a comparison
+// still ends it where the bytes differ.
+TEST_F(MachineTest, ARepeatedInstructionTakesItsRepetitionsTime) {
+  Start();
+  const pc::CallResult r = Call(kRepeat1000);
+  EXPECT_EQ(r.ax, 0);
+  // The slot's jump, 5 instructions, 1000 repetitions, 3 instructions, the return trap's HLT.
+  EXPECT_EQ(r.took, (1 + 5 + 1000 + 3 + 1) * pc::kNsPerInstruction);
+  const pc::CallResult timed = Call(kRepeatTimed);
+  ASSERT_FALSE(pc::DriverEnded()) << pc::EndReasonText(*pc::DriverEnded());
+  EXPECT_NEAR(static_cast<double>(timed.took), 3e6, 0.1e6);
+  EXPECT_NEAR(Result(0), 3, 1);
+  EXPECT_EQ(Result(1), 0);
+  Call(kRepeatCompare);
+  EXPECT_EQ(Result(1), 30000);
+  EXPECT_EQ(Result(2), 10000);
+  EXPECT_FALSE(pc::DriverEnded());
 }
 
 // Interrupts that fall due by the moment asked all begin by it, and a handler that is still

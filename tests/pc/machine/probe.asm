@@ -49,6 +49,10 @@ BASE    equ BLOCK + 8           ; the Sound Blaster's I/O base, as the settings 
         SLOT many_prefixes      ; 33
         SLOT pit_control_read   ; 34
         SLOT overlong_timer     ; 35
+        SLOT repeat_1000        ; 36
+        SLOT repeat_compare     ; 37
+        SLOT repeat_endless     ; 38
+        SLOT repeat_timed       ; 39
 
 ; 0: returns with the carry set and AX = 1234h, SI and DI spoiled.
 carry_and_ax:
@@ -631,6 +635,60 @@ pit_control_read:
         xchg al, ah
         mov [cs:RESULT + 2], ax
         retf
+
+; 36: REP LODSB 1000 times: AX = CX after it (0).
+repeat_1000:
+        push ds
+        push cs
+        pop ds
+        xor si, si
+        mov cx, 1000
+        rep lodsb
+        mov ax, cx
+        pop ds
+        retf
+
+; 37: IRQ0 at 1 kHz counted as in 4, then REPE CMPSB with 32-bit addresses over 40000 bytes
+; at 3000:0 and 4000:0, of which the 30000th differs (1.5 ms): RESULT + 2 the low word of ESI
+; after it (30000), +4 that of ECX (10000).
+repeat_compare:
+        push cs
+        call timer_1khz
+        push ds
+        push es
+        mov ax, 3000h
+        mov ds, ax
+        mov ax, 4000h
+        mov es, ax
+        mov byte [29999], 1
+        xor esi, esi
+        xor edi, edi
+        mov ecx, 40000
+        cld
+        a32 repe cmpsb
+        mov byte [29999], 0
+        pop es
+        pop ds
+        mov [cs:RESULT + 2], si
+        mov [cs:RESULT + 4], cx
+        jmp timer_back
+
+; 38: REP LODSB of 65535 bytes, again and again: each time 3.3 ms.
+repeat_endless:
+        mov cx, 0FFFFh
+        rep lodsb
+        jmp repeat_endless
+
+; 39: IRQ0 at 1 kHz counted as in 4, then REP LODSB 60000 times (3 ms): RESULT the ticks
+; counted meanwhile (3), +2 CX after it (0).
+repeat_timed:
+        push cs
+        call timer_1khz
+        mov cx, 60000
+        rep lodsb
+        cli
+        mov [cs:RESULT + 2], cx
+        jmp timer_back
 
 hello   db 'Hello$'
 crlf    db 13, 10
