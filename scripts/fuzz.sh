@@ -3,12 +3,17 @@
 # Builds the libFuzzer targets and runs each for SECONDS (default 60), all at once, from the seed
 # corpus in tests/fuzz/corpus/NAME (copied: the seeds are not changed), with the dictionary
 # tests/fuzz/NAME.dict where there is one. Fails if any target finds a crash; the crashing input
-# is left in build-fuzz/findings/NAME.
+# is left in build-fuzz/findings/NAME. The targets link a libx86emu of their own, built from
+# Debian's source with AddressSanitizer and the fuzzer's coverage (scripts/fuzz_x86emu.sh, once,
+# into build-fuzz/x86emu).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-cmake --preset fuzz >/dev/null
+# The interpreter of the emulated PC, instrumented as the targets are.
+scripts/fuzz_x86emu.sh build-fuzz/x86emu
+cmake --preset fuzz -DX86EMU_INCLUDE_DIR="$PWD/build-fuzz/x86emu/include" \
+  -DX86EMU_LIBRARY="$PWD/build-fuzz/x86emu/lib/libx86emu.a" >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 pids=()
