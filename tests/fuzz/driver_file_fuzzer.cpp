@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // An image that is not ours runs on the emulated PC: short budgets keep each input short.
-  pc::SetTimeLimits({20'000'000, 5'000'000});
+  pc::SetTimeLimits(vorn_fuzz::kTimeLimits);
   vorn_fuzz::StartMachine();
   const std::vector<std::uint8_t> song = vorn_fuzz::SmallModule();
   vorn_fuzz::PutDataFile("VORN2_1.dat", song.data(), song.size());

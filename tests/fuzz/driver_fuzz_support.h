@@ -7,7 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/machine.h"
+
 namespace vorn_fuzz {
+
+// The emulated PC's budgets in the fuzz targets: a far call of our test drivers takes some
+// 30 us, an interrupt handler some 6 us. Budgets a thousandth of the program's own keep an
+// input that runs away (into the zeros of the image, most often) as short as one that plays,
+// and a minute of fuzzing goes through many inputs.
+inline constexpr pc::TimeLimits kTimeLimits{1'000'000, 250'000};  // 1 ms a call, 250 us a handler
 
 // Sets up the headless machine and a data folder of the fuzzer's own (once).
 void StartMachine();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver_fuzz_support.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr std::size_t kHead = 14;
 constexpr std::size_t kImage = 40000;
-constexpr pc::TimeLimits kLimits{20'000'000, 5'000'000};  // 20 ms a call, 5 ms a handler
+constexpr pc::TimeLimits kLimits = vorn_fuzz::kTimeLimits;
 
 std::uint16_t WordAt(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -58,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.took > kLimits.call) __builtin_trap();
     now = std::max(now + r.took, pc::MachineTime());
     if (entry == 3) {
-      // The sound's pulls: a tenth of a second in steps of a buffer.
+      // The sound's pulls: 50 ms in steps of a buffer.
       for (int pull = 0; pull < 5; ++pull) {
-        now += 20'000'000;
+        now += 10'000'000;
         pc::RunMachineUntil(now);
         if (pc::MachineTime() > now + kLimits.handler) __builtin_trap();
       }
