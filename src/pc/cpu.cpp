@@ -5,6 +5,8 @@
 
 #include <x86emu.h>
 
+#include <array>
+#include <cstring>
 #include <optional>
 
 #include "pc/instruction_start.h"
@@ -14,6 +16,7 @@ namespace pc {
 namespace {
 
 x86emu_t* emu = nullptr;
+const PlainPages* plain = nullptr;
 CpuHooks hooks;
 // A repeated string instruction that runs in parts: its count register's width, whether a
 // comparison may end it (and on which outcome), where it is, and the count left for later.
@@ -32,41 +35,95 @@ bool faulted = false;
 
 constexpr std::uint16_t kRomSegment = 0xF000;
 
-unsigned MemoryAndPorts(x86emu_t*, u32 address, u32* value, unsigned type) {
+// A port access; a wide one is its bytes at consecutive ports, as an ISA bus splits it. (Kept
+// out of the handler below, which the memory accesses, many more, leave at once.)
+[[gnu::noinline]] void Ports(u32 port, u32* value, unsigned type) {
   const unsigned size = type & 0xFF;
   const unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
-  switch (type & ~0xFFU) {
-    case X86EMU_MEMIO_R:
-    case X86EMU_MEMIO_X:
-      *value = bytes == 1 ? Read8(address) : bytes == 2 ? Read16(address) : Read32(address);
-      return 0;
-    case X86EMU_MEMIO_W:
-      if (bytes == 1) {
+  if ((type & ~0xFFU) == X86EMU_MEMIO_I) {
+    u32 in = 0;
+    for (unsigned i = 0; i < bytes; ++i) {
+      in |= u32{hooks.in(static_cast<std::uint16_t>(port + i))} << (8 * i);
+    }
+    *value = in;
+  } else if ((type & ~0xFFU) == X86EMU_MEMIO_O) {
+    for (unsigned i = 0; i < bytes; ++i) {
+      hooks.out(static_cast<std::uint16_t>(port + i), static_cast<std::uint8_t>(*value >> (8 * i)));
+    }
+  }
+}
+
+// The quick way of an access of `Bytes` bytes, or nullptr for the memory's own way.
+template <std::uint32_t Bytes>
+std::uint8_t* QuickRead(u32 address) {
+  return PlainBytes<Bytes>(plain->read, plain->levels_at, address & kAddressMask);
+}
+
+template <std::uint32_t Bytes>
+std::uint8_t* QuickWrite(u32 address) {
+  return PlainBytes<Bytes>(plain->write, plain->levels_at, address & kAddressMask);
+}
+
+// Every access of the processor: memory (its reads, its instruction fetches, its writes) and
+// ports. Most go straight to plain memory.
+unsigned MemoryAndPorts(x86emu_t*, u32 address, u32* value, unsigned type) {
+  switch (type) {
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
+    case X86EMU_MEMIO_R | X86EMU_MEMIO_8:
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_8_NOPERM:
+    case X86EMU_MEMIO_R | X86EMU_MEMIO_8_NOPERM:
+      if (const std::uint8_t* at = QuickRead<1>(address)) {
+        *value = *at;
+      } else {
+        *value = Read8(address);
+      }
+      break;
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
+    case X86EMU_MEMIO_R | X86EMU_MEMIO_16:
+      if (const std::uint8_t* at = QuickRead<2>(address)) {
+        std::uint16_t word;
+        std::memcpy(&word, at, 2);
+        *value = word;
+      } else {
+        *value = Read16(address);
+      }
+      break;
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_32:
+    case X86EMU_MEMIO_R | X86EMU_MEMIO_32:
+      if (const std::uint8_t* at = QuickRead<4>(address)) {
+        std::memcpy(value, at, 4);
+      } else {
+        *value = Read32(address);
+      }
+      break;
+    case X86EMU_MEMIO_W | X86EMU_MEMIO_8:
+    case X86EMU_MEMIO_W | X86EMU_MEMIO_8_NOPERM:
+      if (std::uint8_t* at = QuickWrite<1>(address)) {
+        *at = static_cast<std::uint8_t>(*value);
+      } else {
         Write8(address, static_cast<std::uint8_t>(*value));
-      } else if (bytes == 2) {
+      }
+      break;
+    case X86EMU_MEMIO_W | X86EMU_MEMIO_16:
+      if (std::uint8_t* at = QuickWrite<2>(address)) {
+        const auto word = static_cast<std::uint16_t>(*value);
+        std::memcpy(at, &word, 2);
+      } else {
         Write16(address, static_cast<std::uint16_t>(*value));
+      }
+      break;
+    case X86EMU_MEMIO_W | X86EMU_MEMIO_32:
+      if (std::uint8_t* at = QuickWrite<4>(address)) {
+        std::memcpy(at, value, 4);
       } else {
         Write32(address, *value);
       }
-      return 0;
-    case X86EMU_MEMIO_I: {
-      // A wide port access is its bytes at consecutive ports, as an ISA bus splits it.
-      u32 in = 0;
-      for (unsigned i = 0; i < bytes; ++i) {
-        in |= u32{hooks.in(static_cast<std::uint16_t>(address + i))} << (8 * i);
-      }
-      *value = in;
-      return 0;
-    }
-    case X86EMU_MEMIO_O:
-      for (unsigned i = 0; i < bytes; ++i) {
-        hooks.out(static_cast<std::uint16_t>(address + i),
-                  static_cast<std::uint8_t>(*value >> (8 * i)));
-      }
-      return 0;
+      break;
     default:
-      return 0;
+      Ports(address, value, type);
+      break;
   }
+  return 0;
 }
 
 void Fault(CpuFaultKind kind, std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
@@ -161,7 +218,8 @@ int CheckCode(x86emu_t* cpu) {
   FinishRepeatPart();
   const std::uint32_t at = (cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask;
   // Most instructions begin with neither AAM nor a prefix.
-  if (!(kFirstBytes[Read8(at)] & kLookCloser)) return 0;
+  const std::uint8_t* quick = PlainBytes<1>(plain->read, plain->levels_at, at);
+  if (!(kFirstBytes[quick ? *quick : Read8(at)] & kLookCloser)) return 0;
   const std::optional<InstructionStart> start = ReadInstructionStart(at);
   if (!start) {
     Fault(CpuFaultKind::kInvalidOpcode, 6, cpu->x86.R_CS, cpu->x86.R_EIP);
@@ -180,6 +238,7 @@ int CheckCode(x86emu_t* cpu) {
 void CpuStart(const CpuHooks& with) {
   CpuEnd();
   hooks = with;
+  plain = &ThePlainPages();
   repeat = RepeatInParts{};
   fault = CpuFault{};
   stop_requested = false;

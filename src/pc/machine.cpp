@@ -303,7 +303,7 @@ void StartMachine(const MachineSetup& setup, Ns now) {
   ResetDsp(model, base, irq >= 2 && irq <= 7 ? irq : -1, now);
   const auto paragraphs = static_cast<std::uint16_t>((setup.image_size + 15) / 16);
   ResetDos(static_cast<std::uint16_t>(kImageSegment + paragraphs));
-  if (setup.level_sink) DivertLevelWords(setup.block + 12U, setup.level_sink);
+  DivertLevelWords(setup.block + 12U, setup.level_sink);
   CpuHooks hooks;
   hooks.in = PortIn;
   hooks.out = PortOut;

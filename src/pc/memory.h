@@ -10,6 +10,7 @@
 // wrote. Without a sink they are written through, each word as one 16-bit store.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -34,11 +35,38 @@ void ResetMemory();
 void MapImage(std::uint8_t* bytes, std::uint32_t base, std::uint32_t size);
 void UnmapImage();
 
-// Where the processor's writes to the four level words go: `sink` gets the word's index (0..3)
-// and its new value. `first` is the first level word's offset in the image; at an odd one
-// (where no driver puts them) they are written through.
+// Where the four level words are, `first` being the first one's offset in the image, and where
+// the processor's writes to them go: `sink` gets the word's index (0..3) and its new value.
+// Without a sink, or at an odd offset (where no driver puts them), they are written through.
 using LevelSink = void (*)(int word, std::uint16_t value);
 void DivertLevelWords(std::uint32_t first, LevelSink sink);
+
+// The quick way to plain memory, which the processor's every access takes first: for each page
+// of 256 bytes whose bytes lie in one place (RAM, the ROM for reading, the image's own whole
+// pages), where they are; and where the level words are, which no quick access may touch. The
+// accesses it does not give go to Read8 and the rest.
+inline constexpr unsigned kPageBits = 8;
+inline constexpr std::uint32_t kPageBytes = 1U << kPageBits;
+inline constexpr std::uint32_t kPages = kMemoryBytes >> kPageBits;
+struct PlainPages {
+  std::array<std::uint8_t*, kPages> read{};
+  std::array<std::uint8_t*, kPages> write{};                 // none for the ROM
+  std::uint32_t levels_at = kMemoryBytes + 2 * kLevelWords;  // none
+};
+// The memory's own, kept up to date as the image and the level words are placed.
+const PlainPages& ThePlainPages();
+
+// Where the `Bytes` bytes from `address` (within the megabyte) are, when they lie in one page
+// of `pages` and clear of the level words at `levels_at`; otherwise nullptr.
+template <std::uint32_t Bytes>
+std::uint8_t* PlainBytes(const std::array<std::uint8_t*, kPages>& pages, std::uint32_t levels_at,
+                         std::uint32_t address) {
+  constexpr std::uint32_t kLevelBytes = 2 * kLevelWords;
+  if ((address & (kPageBytes - 1)) > kPageBytes - Bytes) return nullptr;
+  if (address + Bytes - 1 - levels_at < kLevelBytes + Bytes - 1) return nullptr;
+  std::uint8_t* page = pages[address >> kPageBits];
+  return page ? page + (address & (kPageBytes - 1)) : nullptr;
+}
 
 std::uint8_t Read8(std::uint32_t address);
 std::uint16_t Read16(std::uint32_t address);

@@ -456,6 +456,53 @@ TEST(Memory, LevelWordsAtAnOddOffsetAreWrittenThrough) {
   pc::UnmapImage();
 }
 
+// Words and double words are read and written as their bytes wherever they fall: in RAM, across
+// pages, across the edges of the image and of the level words, across the start of the ROM
+// (which keeps its bytes) and across the end of the megabyte.
+TEST(Memory, WideAccessesAreTheirBytes) {
+  std::vector<std::uint8_t> image(40000);
+  constexpr std::uint32_t kBase = pc::Linear(pc::kImageSegment, 0);
+  levels_written.clear();
+  pc::ResetMemory();
+  pc::MapImage(image.data(), kBase, static_cast<std::uint32_t>(image.size()));
+  pc::DivertLevelWords(kBlock + 12, RecordLevel);
+  const std::uint32_t places[] = {0x500,
+                                  0x5FE,
+                                  0x5FF,
+                                  kBase - 3,
+                                  kBase + 0xFD,
+                                  kBase + 39997,
+                                  kBase + kBlock + 10,
+                                  kBase + kBlock + 17,
+                                  pc::kRomBase - 2,
+                                  pc::kMemoryBytes - 1};
+  std::uint32_t value = 0x44332211;
+  for (const std::uint32_t at : places) {
+    for (const int width : {2, 4}) {
+      SCOPED_TRACE(std::to_string(at) + " width " + std::to_string(width));
+      std::array<std::uint8_t, 4> before{};
+      for (std::uint32_t i = 0; i < 4; ++i) before[i] = pc::Read8(at + i);
+      value += 0x01010101;
+      if (width == 2) {
+        pc::Write16(at, static_cast<std::uint16_t>(value));
+      } else {
+        pc::Write32(at, value);
+      }
+      for (std::uint32_t i = 0; i < 4; ++i) {
+        const std::uint32_t byte = (at + i) & pc::kAddressMask;
+        const bool written = static_cast<int>(i) < width && byte < pc::kRomBase;
+        EXPECT_EQ(pc::Read8(byte),
+                  written ? static_cast<std::uint8_t>(value >> (8 * i)) : before[i])
+            << "byte " << i;
+      }
+      EXPECT_EQ(pc::Read16(at), pc::Read8(at) | pc::Read8(at + 1) << 8);
+      EXPECT_EQ(pc::Read32(at), pc::Read16(at) | std::uint32_t{pc::Read16(at + 2)} << 16);
+    }
+  }
+  EXPECT_FALSE(levels_written.empty());
+  pc::UnmapImage();
+}
+
 TEST_F(MachineTest, AVectorLeftInTheImageIsSeen) {
   Start();
   EXPECT_FALSE(pc::DriverStillHooked());
