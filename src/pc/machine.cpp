@@ -73,11 +73,15 @@ void TakeEventsUpTo(Ns t) {
   }
 }
 
-// The slice in progress ends early when something falls due before its planned end.
+// The slice in progress ends early when an interrupt may come at once, or when something now
+// falls due before its last instruction (the slice ends at the first instruction at or after
+// what was due when it began).
 void StopIfDue() {
   if (!m.in_slice) return;
   const std::optional<Ns> next = NextEvent();
-  if ((PicPending() && InterruptsOn()) || (next && *next < m.slice_end)) CpuRequestStop();
+  if ((PicPending() && InterruptsOn()) || (next && *next <= m.slice_end - kNsPerInstruction)) {
+    CpuRequestStop();
+  }
 }
 
 void RequestEnd(EndReason reason, std::string detail = {}) {
@@ -238,6 +242,11 @@ bool RunTo(std::uint16_t trap, Ns deadline, EndReason late) {
       End(FaultReason());
       break;
     }
+    // Every slice of a handler counts, the last one too.
+    if (m.in_handler && Overloaded()) {
+      End(EndReason::kInterruptLoad);
+      break;
+    }
     if (stop == CpuStop::kHalted) {
       if (CpuGet(Reg::kCs) == kRomSegment && CpuGet(Reg::kIp) == trap + 1) return true;
       if (!InterruptsOn()) {
@@ -245,10 +254,6 @@ bool RunTo(std::uint16_t trap, Ns deadline, EndReason late) {
         break;
       }
       m.halted = true;
-    }
-    if (m.in_handler && Overloaded()) {
-      End(EndReason::kInterruptLoad);
-      break;
     }
   }
   return false;

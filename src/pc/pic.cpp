@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "pc/pic.h"
 
+#include <bit>
+
 namespace pc {
 namespace {
 
@@ -20,10 +22,7 @@ Pic pic;
 
 // The line with the highest priority among `bits`, or 8 for none.
 int FirstLine(std::uint8_t bits) {
-  for (int line = 0; line < 8; ++line) {
-    if (bits & (1U << line)) return line;
-  }
-  return 8;
+  return std::countr_zero(bits);
 }
 
 }  // namespace
