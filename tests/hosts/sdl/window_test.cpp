@@ -363,6 +363,48 @@ TEST_F(Window, ADriverOfThePeriodPlays) {
 #endif
 }
 
+// A driver of the period ended while it plays: its timer handler runs away in a pull on SDL's
+// thread. --verbose says so in one line, the trace records it once, and the show runs on silent
+// to its end.
+TEST_F(Window, ADriverEndedWhileItPlaysIsSaidInOneLine) {
+#ifndef RUNAWAY_TIMER_DATA
+  GTEST_SKIP() << "built without nasm: no 16-bit test driver";
+#else
+  const std::string folder = OutputFolder("driver_ended");
+  const std::string trace = folder + "/trace.jsonl";
+  const auto loader =
+      StartLoader(folder,
+                  {VORN_LOADER, "--verbose", "--exit-at-end", "--data-dir", RUNAWAY_TIMER_DATA,
+                   "--trace", trace},
+                  FromBinDir({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"}));
+  ASSERT_FALSE(WaitForWindow(*loader).empty()) << "no window; stderr: " << loader->Err();
+  Type(kSetupKeyNames);
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(loader->Running()) << loader->Err();
+  Type({"space"});
+  const std::optional<int> code = loader->Wait(60);
+  ASSERT_TRUE(code) << "still running a minute after the key";
+  EXPECT_EQ(*code, 0) << loader->Err();
+  const std::string said =
+      "vorn-loader: the driver was ended: an interrupt handler ran for more than 50 ms at 2000:";
+  const std::string err = loader->Err();
+  const std::size_t at = err.find(said);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(said, at + 1), std::string::npos) << err;
+  const std::string line = err.substr(at, err.find('\n', at) - at);
+  const std::string end = "; the show goes on silent";
+  EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+  int ended = 0;
+  for (const vorn_test::JsonObject& ev : vorn_test::ReadTrace(trace)) {
+    if (ev.at("ev").text == "pc" && ev.at("op").text == "ended") {
+      ++ended;
+      EXPECT_EQ(ev.at("reason").text, "handler-budget");
+    }
+  }
+  EXPECT_EQ(ended, 1);
+#endif
+}
+
 // The frame log of a run through the show: every frame is shown at most once, in order, each
 // present within its own frame and, as a rule, at its start; and every retrace the program waited
 // for (it reads the meter's levels after each) was shown.

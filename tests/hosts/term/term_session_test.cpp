@@ -354,6 +354,43 @@ TEST(TermSession, AnswersRunStraightToThePicture) {
   EXPECT_EQ(card, 4) << "not the PC speaker";
 }
 
+// A driver of the period ended while it plays (its timer handler runs away in a pull on SDL's
+// thread): the show runs on silent to its end, and what --verbose said meanwhile comes after
+// the end screen, the driver's end in one line; the trace records it once.
+TEST(TermSession, ADriverEndedWhileItPlaysIsSaidInOneLine) {
+#ifndef RUNAWAY_TIMER_DATA
+  GTEST_SKIP() << "built without nasm: no 16-bit test driver";
+#else
+  TermRun run("TermSessionDriverEnded",
+              "COLORTERM=truecolor SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null",
+              "--verbose --answers 1,1,1,4 --data-dir '" RUNAWAY_TIMER_DATA
+              "' --trace \"$F/trace.jsonl\"");
+  ASSERT_TRUE(run.pane->Started());
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  run.pane->Keys({"Space"});
+  ASSERT_TRUE(run.Ended(30)) << run.pane->Text();
+  EXPECT_EQ(run.ExitCode(), 0);
+  const std::string said =
+      "vorn-term: the driver was ended: an interrupt handler ran for more than 50 ms at 2000:";
+  const std::string end = "; the show goes on silent";
+  int lines = 0;
+  for (const std::string& line : Split(run.pane->History())) {
+    if (line.rfind(said, 0) != 0) continue;
+    ++lines;
+    EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+  }
+  EXPECT_EQ(lines, 1) << run.pane->History();
+  int ended = 0;
+  for (const JsonObject& event : ReadTrace(run.folder + "/trace.jsonl")) {
+    if (event.at("ev").text == "pc" && event.at("op").text == "ended") {
+      ++ended;
+      EXPECT_EQ(event.at("reason").text, "handler-budget");
+    }
+  }
+  EXPECT_EQ(ended, 1);
+#endif
+}
+
 // A break (Ctrl+C) and SIGTERM end the program with the terminal as it was.
 TEST(TermSession, ABreakAndSigtermLeaveTheTerminalAsItWas) {
   const std::vector<std::string> first =
