@@ -37,7 +37,8 @@ struct Mixer {
   std::int64_t tick_start = 0;
   std::int64_t tick_length = 0;
   std::array<std::uint16_t, 4> tick_levels{};
-  std::int64_t position = 0;  // output frames rendered
+  std::int64_t position = 0;     // output frames rendered
+  std::int64_t loop_frame = -1;  // where the song began again after its first pass
   std::array<OutputChannel, 2> channels{};
 };
 
@@ -54,12 +55,25 @@ int SpeakerLevel(int v) {
   return ((driven + 128) >> 2) * 4 - 126;
 }
 
+std::int64_t MixSampleOf(std::int64_t frame) {
+  return frame * mixer.mix_rate / mixer.output_rate;
+}
+
+// The first output frame whose mixing sample is `sample` or later.
+std::int64_t FrameOfSample(std::int64_t sample) {
+  return (sample * mixer.output_rate + mixer.mix_rate - 1) / mixer.mix_rate;
+}
+
 // Decodes the next tick into the tick buffer; a tick that the player cannot give is silence.
 void NextTick() {
   mixer.tick_start += mixer.tick_length;
   xmp_frame_info info{};
   const bool played = xmp_play_frame(mixer.context) == 0;
   if (played) xmp_get_frame_info(mixer.context, &info);
+  // The player counts the song's passes: the first tick of the second begins at the loop point.
+  if (played && info.loop_count > 0 && mixer.loop_frame < 0) {
+    mixer.loop_frame = FrameOfSample(mixer.tick_start);
+  }
   const bool mono = mixer.card != SoundCard::kSoundBlasterPro;
   const int stride = mono ? 1 : 2;
   const int samples =
@@ -80,15 +94,6 @@ void NextTick() {
   for (int c = 0; c < 4; ++c) {
     mixer.tick_levels[c] = std::min<std::uint16_t>(info.channel_info[c].volume, 64);
   }
-}
-
-std::int64_t MixSampleOf(std::int64_t frame) {
-  return frame * mixer.mix_rate / mixer.output_rate;
-}
-
-// The first output frame whose mixing sample is `sample` or later.
-std::int64_t FrameOfSample(std::int64_t sample) {
-  return (sample * mixer.output_rate + mixer.mix_rate - 1) / mixer.mix_rate;
 }
 
 // Makes the tick buffer hold `sample`, reporting every tick begun.
@@ -150,6 +155,7 @@ bool MixerStart(const MixerConfig& config) {
   mixer.tick_length = 0;
   mixer.tick_levels = {};
   mixer.position = 0;
+  mixer.loop_frame = -1;
   mixer.channels = CardChannels(mixer.card, config.output_rate, config.filters);
   mixer.running = true;
   return true;
@@ -202,6 +208,10 @@ std::array<std::uint16_t, 4> MixerLevelsNow() {
 
 std::int64_t MixerPosition() {
   return mixer.position;
+}
+
+std::int64_t MixerLoopFrame() {
+  return mixer.loop_frame;
 }
 
 void MixerStop() {

@@ -50,6 +50,9 @@ int MixerRender(std::int16_t* out, int frames, TickLevels* ticks, int max_ticks)
 std::array<std::uint16_t, 4> MixerLevelsNow();
 // Output frames rendered since MixerStart.
 std::int64_t MixerPosition();
+// The output frame at which the song, played once to its loop point, began again (the first
+// tick after its end), once rendered; -1 before.
+std::int64_t MixerLoopFrame();
 void MixerStop();
 // Stops and forgets the song.
 void MixerUnload();

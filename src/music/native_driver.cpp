@@ -74,6 +74,18 @@ void QueueTicks(const TickLevels* ticks, int count, std::int64_t first_frame, st
   }
 }
 
+// Once the song has played to its loop point, when that was heard (for @song-end): on the
+// program's clock in lock-step, where the pull's time is the program's.
+void NoteFirstPass(std::int64_t first_frame, std::int64_t heard_at) {
+  const std::int64_t loop = MixerLoopFrame();
+  if (loop < 0 || platform::SongPassNow() == platform::SongPass::kPlayedOnce) return;
+  const std::int64_t at =
+      heard_at == platform::kHeardNowhere
+          ? 0
+          : heard_at + (loop - first_frame) * 1'000'000'000 / std::max(device.rate, 1);
+  platform::NoteSongPass(platform::SongPass::kPlayedOnce, at);
+}
+
 // The audio side: called by the output for every buffer it needs.
 void Pull(std::int16_t* out, int frames, std::int64_t heard_at) {
   std::lock_guard lock(mix_lock);
@@ -84,6 +96,7 @@ void Pull(std::int16_t* out, int frames, std::int64_t heard_at) {
   std::array<TickLevels, kTicksPerPull> ticks{};
   const std::int64_t first_frame = MixerPosition();
   const int count = MixerRender(out, frames, ticks.data(), kTicksPerPull);
+  NoteFirstPass(first_frame, heard_at);
   if (device.lock_step || heard_at == platform::kHeardNowhere) {
     // In lock-step, and where nothing hears the sound, the levels are those of the moment the
     // clock has reached.
@@ -191,6 +204,7 @@ void NativeDriverStart(std::uint8_t* block) {
     playing = true;
     opened = device;
   }
+  platform::NoteSongPass(platform::SongPass::kPlaying);
   if (opened.pulled_in_waits) {
     ClearPendingLevels();
   } else if (!opened.lock_step) {

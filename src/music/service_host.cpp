@@ -13,7 +13,11 @@ DriverReturn CallDriver(const DriverCall& call) {
   const DriverReturn refused{true, kDriverNotRecognised};
   const std::optional<std::uint16_t> block_offset =
       music::IdentifyNativeDriver(call.image, call.loaded);
-  if (!block_offset) return music::EmulatedDriverCall(call);
+  if (!block_offset) {
+    // A driver of the period keeps its song's loop point to itself: @song-end cannot wait for it.
+    if (call.entry == 3) NoteSongPass(SongPass::kUntold);
+    return music::EmulatedDriverCall(call);
+  }
   if (call.entry == 1) SayVerbose("driver: our native driver (the song played by libxmp)");
   // The driver keeps its settings and levels where its own record says; the program must
   // agree, or the two would never meet.

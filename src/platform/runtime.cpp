@@ -27,6 +27,8 @@ bool song_load_answered = false;
 std::uint16_t song_load_error = 0;
 std::vector<void (*)()> end_hooks;
 std::atomic<VerboseSink> verbose_sink{nullptr};
+std::atomic<SongPass> song_pass{SongPass::kNotPlaying};
+std::atomic<std::int64_t> song_pass_ended_at{0};
 
 }  // namespace
 
@@ -44,6 +46,7 @@ EndReason LastEndReason() {
 
 void PowerOn(std::vector<std::string> data_folders) {
   SetDataDirectories(std::move(data_folders));
+  NoteSongPass(SongPass::kNotPlaying);
   ResetVga();
   ResetKeyboard();
 }
@@ -113,6 +116,19 @@ void SetMemoryBudget(std::size_t bytes) {
 
 std::size_t MemoryBudget() {
   return memory_budget;
+}
+
+void NoteSongPass(SongPass pass, std::int64_t heard_at) {
+  song_pass_ended_at.store(heard_at, std::memory_order_relaxed);
+  song_pass.store(pass, std::memory_order_release);
+}
+
+SongPass SongPassNow() {
+  return song_pass.load(std::memory_order_acquire);
+}
+
+std::int64_t SongPassEndedAt() {
+  return song_pass_ended_at.load(std::memory_order_relaxed);
 }
 
 void NoteSongLoadResult(std::uint16_t error) {

@@ -52,6 +52,19 @@ void SetMemoryBudget(std::size_t bytes);
 std::size_t MemoryBudget();
 inline constexpr std::size_t kDefaultMemoryBudget = 580 * 1024;
 
+// How far the song has played, as the music driver playing it tells, for a host that waits for
+// the end of its first pass (vorn-capture's @song-end). Safe from the sound's thread.
+enum class SongPass {
+  kNotPlaying,  // no song plays (yet)
+  kPlaying,     // the song plays and has not reached its loop point
+  kPlayedOnce,  // the song has played once to its loop point, heard at SongPassEndedAt()
+  kUntold,      // a song plays whose loop point its driver cannot tell (a driver of the period)
+};
+// `heard_at`: with kPlayedOnce, when the loop point is heard (the program's clock in lock-step).
+void NoteSongPass(SongPass pass, std::int64_t heard_at = 0);
+SongPass SongPassNow();
+std::int64_t SongPassEndedAt();
+
 // The music driver's answer to the song load (0 for success), for the runner's report.
 void NoteSongLoadResult(std::uint16_t error);
 // Whether a song load was answered, and its code.

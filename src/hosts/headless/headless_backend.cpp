@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/command_line.h"
 #include "hosts/common/output_files.h"
 #include "hosts/common/png_writer.h"
 #include "hosts/common/signals.h"
@@ -39,6 +40,7 @@ struct Headless {
   std::optional<platform::Ticks> next_key_due;
   platform::Ticks last_press = 0;
   int screens_written = 0;
+  bool song_end_said = false;  // why @song-end did not wait was said
   std::vector<std::int64_t> frames_written;
   // The frame last saved as a PNG, as palette indices and their palette.
   IndexedFrame saved_frame;
@@ -60,6 +62,27 @@ bool FrameWanted(std::int64_t frame) {
       [frame](const auto& range) { return frame >= range.first && frame <= range.second; });
 }
 
+// When a key marked @song-end comes, once that can be known: when the song, played once to its
+// loop point, begins again. A song that cannot tell (a driver of the period) or that does not
+// play (its load failed) lets the key come at once, which is said.
+std::optional<platform::Ticks> SongEndDue() {
+  const platform::SongPass pass = platform::SongPassNow();
+  if (pass == platform::SongPass::kPlayedOnce) {
+    return std::max(platform::SongPassEndedAt(), state.now);
+  }
+  const bool untold = pass == platform::SongPass::kUntold;
+  const bool silent = pass == platform::SongPass::kNotPlaying && platform::SongLoadAnswered() &&
+                      platform::SongLoadError() != 0;
+  if (!untold && !silent) return std::nullopt;
+  if (!state.song_end_said) {
+    state.song_end_said = true;
+    std::fprintf(stderr, "%s: @song-end: %s; the key comes at once\n", ProgramName(),
+                 untold ? "the music driver does not tell where its song loops"
+                        : "no song plays (it could not be loaded)");
+  }
+  return state.now;
+}
+
 // The due time of the next script key once it can be known.
 void ScheduleNextKey() {
   state.next_key_due.reset();
@@ -76,7 +99,16 @@ void ScheduleNextKey() {
       // Pressed once the key before it has been read: when the buffer has run empty.
       if (platform::KeysBuffered() == 0) state.next_key_due = state.now;
       break;
+    case ScriptKey::Timing::kSongEnd:
+      state.next_key_due = SongEndDue();
+      break;
   }
+}
+
+// Whether the next key waits for the song's first pass, its time not yet known.
+bool WaitsForTheSong() {
+  return !state.next_key_due && state.next_key < state.options.keys.size() &&
+         state.options.keys[state.next_key].timing == ScriptKey::Timing::kSongEnd;
 }
 
 void PressNextKey() {
@@ -93,6 +125,8 @@ void PressNextKey() {
 
 void ShowFrame(std::int64_t frame) {
   AudioAdvanceToFrame(frame);
+  // The sound up to this frame may have reached the song's loop point.
+  if (WaitsForTheSong()) ScheduleNextKey();
   AddVideoFrame(frame);
   if (state.options.out_dir.empty() || !FrameWanted(frame)) return;
   // After a failed output nothing more is written; the run ends at the next wait.

@@ -138,7 +138,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
            "keys typed, blank-separated: 1 y Y Space Enter Esc Tab Backspace\n"
            "Up Down Left Right Home End PgUp PgDn Ins Del F1..F12 Alt+X Ctrl+X\n"
            "Ctrl+Break; @T presses the next key at time T, +T after the previous\n"
-           "one (T: 12.5s, 300ms, 140f)",
+           "one (T: 12.5s, 300ms, 140f), @song-end once the song has played once",
            keys},
           {"keys-file", "FILE",
            "the key script in a file (-: standard input), for one longer than\n"

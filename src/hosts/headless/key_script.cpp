@@ -107,13 +107,17 @@ KeyScriptResult ParseKeyScript(std::string_view script) {
         result.error = "two time marks in a row: '" + Echo(mark) + "' and '" + Echo(token) + "'";
         return result;
       }
-      const std::optional<platform::Ticks> t = ParseTime(token.substr(1));
+      const bool song_end = token == "@song-end";
+      const std::optional<platform::Ticks> t =
+          song_end ? std::optional<platform::Ticks>(0) : ParseTime(token.substr(1));
       if (!t) {
         result.error = "malformed time mark '" + Echo(token) +
-                       "' (use @T or +T with T like 12.5s, 300ms or 140f)";
+                       "' (use @T or +T with T like 12.5s, 300ms or 140f, or @song-end)";
         return result;
       }
-      timing = token[0] == '@' ? ScriptKey::Timing::kAt : ScriptKey::Timing::kAfterPrevious;
+      timing = song_end          ? ScriptKey::Timing::kSongEnd
+               : token[0] == '@' ? ScriptKey::Timing::kAt
+                                 : ScriptKey::Timing::kAfterPrevious;
       time = *t;
       marked = true;
       mark = std::string(token);

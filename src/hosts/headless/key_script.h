@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The key script of the capture runner: the keys a person types, in order, with optional time
-// marks ("@12.5s" at a time from the start, "+300ms" after the previous key, "140f" in frames).
+// marks ("@12.5s" at a time from the start, "+300ms" after the previous key, "140f" in frames;
+// "@song-end" once the song has played once to its loop point).
 #pragma once
 
 #include <optional>
@@ -14,7 +15,7 @@
 namespace hosts::headless {
 
 struct ScriptKey {
-  enum class Timing { kAfterRead, kAt, kAfterPrevious };
+  enum class Timing { kAfterRead, kAt, kAfterPrevious, kSongEnd };
   platform::KeyStroke stroke;
   bool ctrl_break = false;
   Timing timing = Timing::kAfterRead;

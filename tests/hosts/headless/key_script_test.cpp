@@ -43,6 +43,14 @@ TEST(KeyScript, TimeMarksApplyToTheNextKey) {
   EXPECT_EQ(result.keys[2].time, 300 * kTicksPerMs);
   EXPECT_EQ(result.keys[3].time, FrameStart(140));
   EXPECT_EQ(result.keys[4].timing, ScriptKey::Timing::kAfterRead);
+
+  // @song-end waits for the song's first pass, whatever its length.
+  const auto song = ParseKeyScript("1 1 1 4 @song-end Space +2s Esc");
+  ASSERT_EQ(song.error, "");
+  ASSERT_EQ(song.keys.size(), 6u);
+  EXPECT_EQ(song.keys[4].timing, ScriptKey::Timing::kSongEnd);
+  EXPECT_EQ(song.keys[4].stroke.character, ' ');
+  EXPECT_EQ(song.keys[5].timing, ScriptKey::Timing::kAfterPrevious);
 }
 
 TEST(KeyScript, BadTokensAreNamed) {
@@ -51,9 +59,19 @@ TEST(KeyScript, BadTokensAreNamed) {
     const char* named;
   };
   const Case cases[] = {
-      {"1 Spcae", "'Spcae'"},     {"@12x 1", "'@12x'"},   {"+ms 1", "'+ms'"},
-      {"@1.2.3s 1", "'@1.2.3s'"}, {"1 @5s", "'@5s'"},     {"@1s @2s 1", "'@2s'"},
-      {"Alt+1", "'Alt+1'"},       {"+1.5f 2", "'+1.5f'"}, {"\xC3\xA9", "'\xC3\xA9'"},
+      {"1 Spcae", "'Spcae'"},
+      {"@12x 1", "'@12x'"},
+      {"+ms 1", "'+ms'"},
+      {"@1.2.3s 1", "'@1.2.3s'"},
+      {"1 @5s", "'@5s'"},
+      {"@1s @2s 1", "'@2s'"},
+      {"Alt+1", "'Alt+1'"},
+      {"+1.5f 2", "'+1.5f'"},
+      {"\xC3\xA9", "'\xC3\xA9'"},
+      {"+song-end 1", "'+song-end'"},
+      {"1 @song-end", "'@song-end'"},
+      {"@song-end @2s 1", "'@2s'"},
+      {"@song-ends 1", "'@song-ends'"},
   };
   for (const Case& c : cases) {
     const auto result = ParseKeyScript(c.script);
