@@ -4,6 +4,7 @@
 // writes; and a signal during it leaves a shorter video or none, and nothing else.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -143,6 +144,205 @@ TEST(CaptureVideo, ItsPicturesAndSoundAreTheFramesAndTheSoundAsCaptured) {
     EXPECT_EQ(offset, 0) << "at " << seconds << " s";
     EXPECT_GT(match, 0.99) << "at " << seconds << " s";
   }
+}
+
+// What ffprobe says of a video: each stream's "codec_name,codec_type,width,height,packets" and
+// the file's length in seconds.
+struct Probed {
+  std::string streams;
+  double seconds = 0;
+};
+
+Probed Probe(const std::string& video) {
+  Probed probed;
+  probed.streams = RunProcess({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
+                               "stream=codec_type,codec_name,width,height,nb_read_packets", "-of",
+                               "csv=p=0", video})
+                       .out;
+  const auto length = RunProcess(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", video});
+  probed.seconds = std::atof(length.out.c_str());
+  return probed;
+}
+
+// The pictures in the video stream, from ffprobe's "CODEC,video,W,H,PACKETS" line.
+long PictureCount(const Probed& probed) {
+  const std::size_t at = probed.streams.find(",video,");
+  if (at == std::string::npos) return -1;
+  const std::string line = probed.streams.substr(at, probed.streams.find('\n', at) - at);
+  return std::atol(line.c_str() + line.rfind(',') + 1);
+}
+
+// A whole show as one recording, as README's recipe makes it: the menus, one pass of the song
+// (@song-end), a key, the end screen; in each container, at its size and rate, with its sound.
+struct Recording {
+  const char* name;
+  const char* file;
+  std::vector<std::string> args;
+  const char* streams;  // what ffprobe names of the pictures: "CODEC,video,W,H"
+  const char* audio;    // and of the sound's codec
+  double rate;          // pictures a second
+};
+
+void PrintTo(const Recording& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WholeShowCase : public ::testing::TestWithParam<Recording> {};
+
+TEST_P(WholeShowCase, IsOneFileOfItsSizeRateAndLength) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are needed (apt-get install ffmpeg)";
+  const Recording& c = GetParam();
+  const std::string dir = FreshDirectory(std::string("whole-show/") + c.name);
+  const std::string video = dir + "/" + c.file;
+  std::vector<std::string> args = {"--keys", "1 1 1 4 @song-end Space", "--video", video};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const auto run = vorn_test::RunCapture(std::string("whole-show/") + c.name + "-run", args);
+  ASSERT_EQ(run.process.exit_code, 0) << run.process.err;
+  EXPECT_EQ(run.process.err, "");
+  const double seconds = vorn_test::ReadSummary(run.out_dir).at("virtual_seconds").number;
+  // The song's pass, the fade-out and the end screen: well over two minutes.
+  EXPECT_GT(seconds, 135.0);
+  const Probed probed = Probe(video);
+  EXPECT_NE(probed.streams.find(c.streams), std::string::npos) << probed.streams;
+  EXPECT_NE(probed.streams.find(std::string(c.audio) + ",audio"), std::string::npos)
+      << probed.streams;
+  EXPECT_NEAR(probed.seconds, seconds, 0.1);
+  EXPECT_NEAR(static_cast<double>(PictureCount(probed)), seconds * c.rate, 2.0) << probed.streams;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, WholeShowCase,
+    ::testing::Values(Recording{"mp4",
+                                "show.mp4",
+                                {"--video-size", "320x240", "--fps", "60"},
+                                "h264,video,320,240",
+                                "aac",
+                                60.0},
+                      Recording{"mkv",
+                                "show.mkv",
+                                {"--video-size", "320x240", "--fps", "50", "--video-codec", "ffv1"},
+                                "ffv1,video,320,240",
+                                "flac",
+                                50.0},
+                      // VP9 and the display's own rate, a picture a retrace.
+                      Recording{"webm",
+                                "show.webm",
+                                {"--video-size", "320x240"},
+                                "vp9,video,320,240",
+                                "opus",
+                                25175000.0 / 359200.0}),
+    [](const ::testing::TestParamInfo<Recording>& p) { return std::string(p.param.name); });
+
+// At another rate, each picture is the retrace nearest its time; at 1280x960 every display pixel
+// of the picture takes four columns. (FFV1 keeps the pictures as they were given.)
+TEST(CaptureVideo, AtAnotherRateEachPictureIsTheNearestRetrace) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are needed (apt-get install ffmpeg)";
+  const std::string dir = FreshDirectory("capture-video-rate");
+  const std::string video = dir + "/show.mkv";
+  // Pictures in the fade-in, and in the scroller, where each retrace differs from the next.
+  const std::vector<long> pictures = {20, 150, 151};
+  std::string frames;
+  for (const long k : pictures) {
+    const long r = (k * 25175000 * 2 / 50 + 359200) / (2 * 359200);
+    frames += (frames.empty() ? "" : ",") + std::to_string(r - 1) + "-" + std::to_string(r + 1);
+  }
+  const auto run = vorn_test::RunCapture(
+      "capture-video-rate-run",
+      {"--keys", vorn_test::KeysEndingShowAt(5), "--video", video, "--video-size", "1280x960",
+       "--fps", "50", "--video-codec", "ffv1", "--frames", frames});
+  ASSERT_EQ(run.process.exit_code, 0) << run.process.err;
+  for (const long k : pictures) {
+    const long r = (k * 25175000 * 2 / 50 + 359200) / (2 * 359200);
+    const auto picture = VideoPicture(video, k);
+    ASSERT_TRUE(picture) << k;
+    ASSERT_EQ(picture->width, 1280);
+    ASSERT_EQ(picture->height, 960);
+    const auto frame = vorn_test::ReadFrame(run.out_dir, r);
+    ASSERT_TRUE(frame) << r;
+    const double d = Distance(*picture, *frame);
+    EXPECT_LT(d, 3.0) << "picture " << k;
+    for (const long other : {r - 1, r + 1}) {
+      const auto near = vorn_test::ReadFrame(run.out_dir, other);
+      ASSERT_TRUE(near);
+      if (near->rgb != frame->rgb) {
+        EXPECT_LT(d, Distance(*picture, *near)) << "picture " << k;
+      }
+    }
+    // Whole columns: the four output pixels of a display pixel are alike.
+    int uneven = 0;
+    for (int y = 0; y < 960; y += 7) {
+      for (int x = 0; x < 1280; ++x) {
+        if (picture->At(x, y) != picture->At(x - x % 4, y)) ++uneven;
+      }
+    }
+    EXPECT_EQ(uneven, 0) << "picture " << k;
+  }
+}
+
+// Each codec in a container that holds it, and the lossless mode, as ffprobe sees the file.
+struct CodecCase {
+  const char* name;
+  const char* file;
+  std::vector<std::string> args;
+  const char* stream;  // what ffprobe says of the video stream
+};
+
+void PrintTo(const CodecCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class VideoCodecCase : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(VideoCodecCase, TheFileHoldsIt) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are needed (apt-get install ffmpeg)";
+  const CodecCase& c = GetParam();
+  const std::string dir = FreshDirectory(std::string("video-codec/") + c.name);
+  const std::string video = dir + "/" + c.file;
+  std::vector<std::string> args = {
+      "--keys", vorn_test::KeysEndingShowAt(1), "--video", video, "--video-size", "320x240"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const auto run = vorn_test::RunCapture(std::string("video-codec/") + c.name + "-run", args);
+  ASSERT_EQ(run.process.exit_code, 0) << run.process.err;
+  const auto probe = RunProcess({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                 "stream=codec_name,codec_tag_string,profile,width,height", "-of",
+                                 "csv=p=0", video});
+  EXPECT_EQ(probe.out, std::string(c.stream) + "\n");
+  // It decodes from start to end.
+  const auto check =
+      RunProcess({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", video, "-f", "null", "-"});
+  EXPECT_EQ(check.exit_code, 0) << check.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, VideoCodecCase,
+    ::testing::Values(
+        CodecCase{"h265", "show.mp4", {"--video-codec", "h265"}, "hevc,Main,hvc1,320,240"},
+        CodecCase{"vp9InMp4", "show.mp4", {"--video-codec", "vp9"}, "vp9,Profile 0,vp09,320,240"},
+        CodecCase{"av1", "show.webm", {"--video-codec", "av1"}, "av1,Main,[0][0][0][0],320,240"},
+        CodecCase{"h264Lossless",
+                  "show.mkv",
+                  {"--lossless"},
+                  "h264,High 4:4:4 Predictive,[0][0][0][0],320,240"}),
+    [](const ::testing::TestParamInfo<CodecCase>& p) { return std::string(p.param.name); });
+
+// When ffmpeg fails, its own last line is said whole, however long: here a stand-in on the PATH
+// that fails as an encoder would.
+TEST(CaptureVideo, AFailingEncoderIsQuotedWhole) {
+  const std::string dir = FreshDirectory("capture-video-failing");
+  const std::string reason(300, 'x');
+  const std::string script = "#!/bin/sh\necho 'a first line' >&2\necho '[webm @ 0x5555] " + reason +
+                             " (Invalid argument)' >&2\nexit 1\n";
+  vorn_test::WriteFile(dir + "/ffmpeg", std::vector<std::uint8_t>(script.begin(), script.end()));
+  ::chmod((dir + "/ffmpeg").c_str(), 0755);
+  const auto run = RunProcess(
+      {VORN_CAPTURE, "--keys", vorn_test::KeysEndingShowAt(1), "--video", dir + "/show.webm"},
+      {"PATH=" + dir + ":/usr/bin:/bin"});
+  EXPECT_EQ(run.exit_code, vorn_test::kOutputFailed);
+  EXPECT_NE(run.err.find(": ffmpeg: [webm @ 0x5555] " + reason + " (Invalid argument)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(FileExists(dir + "/show.webm"));
 }
 
 // The terminal's Ctrl+C reaches the whole foreground process group; the encoder is out of it.

@@ -125,6 +125,27 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
     }
     return std::string();
   };
+  // What the video is made as, and each frame's size.
+  bool have_video_settings = false;
+  auto video_size = [&command, &have_video_settings](const char* value) {
+    have_video_settings = true;
+    return ParseFourByThree(value, command.video.width, command.video.height, true);
+  };
+  auto fps = [&command, &have_video_settings](const char* value) {
+    have_video_settings = true;
+    return ParsePictureRate(value, command.video.rate);
+  };
+  auto codec = [&command, &have_video_settings](const char* value) {
+    have_video_settings = true;
+    command.video.codec = CodecNamed(value);
+    return command.video.codec ? std::string()
+                               : "'" + Echo(value) + "' is not h264, h265, vp9, av1 or ffv1";
+  };
+  auto lossless = [&command, &have_video_settings](const char*) {
+    have_video_settings = true;
+    command.video.lossless = true;
+    return std::string();
+  };
   const hosts::CommandLine line{
       "vorn-capture",
       "Runs the loader headless: virtual time, scripted keys, captured screens and frames.",
@@ -152,8 +173,20 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
           {"trace", "FILE", "JSON lines of what happened", hosts::SetText(command.trace_path)},
           {"wav", "FILE", "the sound as heard (16-bit stereo, 48000 Hz)",
            hosts::SetText(command.wav_path)},
-          {"video", "FILE", "the show with its sound as a video (640x480, by ffmpeg)",
+          {"video", "FILE",
+           "the show with its sound as a video, by ffmpeg: .mp4 (H.264 and AAC\n"
+           "unless chosen), .mkv (H.264 and FLAC) or .webm (VP9 and Opus)",
            hosts::SetText(command.video_path)},
+          {"video-size", "WxH", "the video's size, 4:3 (default 640x480; 1280x960, 1440x1080)",
+           video_size},
+          {"fps", "N",
+           "the video's pictures a second, each the retrace nearest its time\n"
+           "(default 70.086, the display's own: a picture a retrace; 60, 50)",
+           fps},
+          {"video-codec", "NAME", "h264, h265, vp9, av1 or ffv1 (as the container holds them)",
+           codec},
+          {"lossless", nullptr, "the video codec's lossless mode (ffv1 is always lossless)",
+           lossless},
           {"artwork", "FILE", "run with this 65024-byte artwork block instead of the built-in one",
            hosts::SetText(command.artwork_path)},
           {"verbose", nullptr, "say which music driver plays (on standard error)",
@@ -172,6 +205,16 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
     return command;
   };
   if (have_frames && options.out_dir.empty()) return refuse("--frames needs --out");
+  if (have_video_settings && command.video_path.empty()) {
+    return refuse("--video-size, --fps, --video-codec and --lossless need --video");
+  }
+  if (!command.video_path.empty()) {
+    if (const std::string why =
+            ChooseContainer(command.video_path, command.video, command.container);
+        !why.empty()) {
+      return refuse("--video: " + why);
+    }
+  }
   if (!options.out_dir.empty()) {
     if (!WritableDirectory(options.out_dir)) {
       return refuse("--out: cannot write to '" + EchoPath(options.out_dir) + "'");

@@ -75,7 +75,7 @@ int RunCapture(CaptureCommand command, void (*program)()) {
   if (!wav_path.empty() && !SetWavOutput(wav_path)) return refuse("--wav", wav_path);
   if (!video_path.empty()) {
     std::string error;
-    if (!StartVideo(video_path, error)) {
+    if (!StartVideo(video_path, command.video, command.container, error)) {
       platform::CloseTrace();
       SetWavOutput("");
       RemoveTemporaries();

@@ -10,9 +10,6 @@
 namespace hosts::headless {
 namespace {
 
-constexpr std::size_t kLumaBytes = kVideoWidth * kVideoHeight;
-constexpr std::size_t kChromaBytes = kLumaBytes / 4;
-
 // BT.601 in the limited range, 8-bit integer form.
 struct Yuv {
   std::array<std::uint8_t, 256> y{};
@@ -63,24 +60,32 @@ void CaptureIndexedFrame(std::int64_t frame, IndexedFrame& out) {
 
 void EnlargeToYuv(const IndexedFrame& frame, const IndexedFrame* before, Enlargement& kept,
                   std::vector<std::uint8_t>& yuv) {
-  yuv.resize(kVideoFrameBytes);
+  const int out_width = kept.width;
+  const int out_height = kept.height;
+  const auto row_bytes = static_cast<std::size_t>(out_width);
+  const std::size_t luma_bytes = row_bytes * static_cast<std::size_t>(out_height);
+  const std::size_t chroma_bytes = luma_bytes / 4;
+  yuv.resize(luma_bytes + 2 * chroma_bytes);
   const auto width = static_cast<std::size_t>(frame.width);
   const auto height = static_cast<std::size_t>(frame.height);
   if (width == 0 || height == 0 || frame.indices.size() != width * height) {
-    std::memset(yuv.data(), 16, kLumaBytes);
-    std::memset(yuv.data() + kLumaBytes, 128, 2 * kChromaBytes);
+    std::memset(yuv.data(), 16, luma_bytes);
+    std::memset(yuv.data() + luma_bytes, 128, 2 * chroma_bytes);
     return;
   }
   // A source row is made again when it changed (all of them with another size or palette).
   const bool all = before == nullptr || before->width != frame.width ||
                    before->height != frame.height || before->palette != frame.palette ||
                    before->indices.size() != frame.indices.size();
-  constexpr std::size_t kChromaWidth = kVideoWidth / 2;
-  kept.u_pairs.resize(height * kChromaWidth);
-  kept.v_pairs.resize(height * kChromaWidth);
+  const std::size_t chroma_width = row_bytes / 2;
+  kept.u_pairs.resize(height * chroma_width);
+  kept.v_pairs.resize(height * chroma_width);
   const Yuv colours = ToYuv(frame.palette);
-  int columns[kVideoWidth];
-  for (int x = 0; x < kVideoWidth; ++x) columns[x] = SourcePixel(x, frame.width, kVideoWidth);
+  std::vector<int>& columns = kept.columns;
+  columns.resize(static_cast<std::size_t>(out_width));
+  for (int x = 0; x < out_width; ++x) {
+    columns[static_cast<std::size_t>(x)] = SourcePixel(x, frame.width, out_width);
+  }
   // Each source row that changed: its chroma shares (the two pixels under each chroma column).
   std::vector<bool> changed(height, all);
   for (std::size_t y = 0; y < height; ++y) {
@@ -89,9 +94,9 @@ void EnlargeToYuv(const IndexedFrame& frame, const IndexedFrame* before, Enlarge
       changed[y] = std::memcmp(source, before->indices.data() + y * width, width) != 0;
       if (!changed[y]) continue;
     }
-    std::uint16_t* u_pairs = kept.u_pairs.data() + y * kChromaWidth;
-    std::uint16_t* v_pairs = kept.v_pairs.data() + y * kChromaWidth;
-    for (std::size_t cx = 0; cx < kChromaWidth; ++cx) {
+    std::uint16_t* u_pairs = kept.u_pairs.data() + y * chroma_width;
+    std::uint16_t* v_pairs = kept.v_pairs.data() + y * chroma_width;
+    for (std::size_t cx = 0; cx < chroma_width; ++cx) {
       const std::uint8_t left = source[columns[2 * cx]];
       const std::uint8_t right = source[columns[2 * cx + 1]];
       u_pairs[cx] = static_cast<std::uint16_t>(colours.u[left] + colours.u[right]);
@@ -102,33 +107,32 @@ void EnlargeToYuv(const IndexedFrame& frame, const IndexedFrame* before, Enlarge
   // row is the same.
   std::uint8_t* luma = yuv.data();
   std::size_t made_from = height;
-  for (int y = 0; y < kVideoHeight; ++y) {
-    const auto sy = static_cast<std::size_t>(SourcePixel(y, frame.height, kVideoHeight));
-    std::uint8_t* out = luma + static_cast<std::size_t>(y) * kVideoWidth;
+  for (int y = 0; y < out_height; ++y) {
+    const auto sy = static_cast<std::size_t>(SourcePixel(y, frame.height, out_height));
+    std::uint8_t* out = luma + static_cast<std::size_t>(y) * row_bytes;
     if (!changed[sy]) continue;
     if (sy == made_from) {
-      std::memcpy(out, out - kVideoWidth, kVideoWidth);
+      std::memcpy(out, out - row_bytes, row_bytes);
       continue;
     }
     made_from = sy;
     const std::uint8_t* source = frame.indices.data() + sy * width;
-    for (int x = 0; x < kVideoWidth; ++x) out[x] = colours.y[source[columns[x]]];
+    for (std::size_t x = 0; x < row_bytes; ++x) out[x] = colours.y[source[columns[x]]];
   }
   // Each chroma sample: the mean of the 2x2 output pixels it covers.
-  std::uint8_t* u = yuv.data() + kLumaBytes;
-  std::uint8_t* v = u + kChromaBytes;
-  for (int cy = 0; cy < kVideoHeight / 2; ++cy) {
-    const auto top = static_cast<std::size_t>(SourcePixel(2 * cy, frame.height, kVideoHeight));
-    const auto bottom =
-        static_cast<std::size_t>(SourcePixel(2 * cy + 1, frame.height, kVideoHeight));
+  std::uint8_t* u = yuv.data() + luma_bytes;
+  std::uint8_t* v = u + chroma_bytes;
+  for (int cy = 0; cy < out_height / 2; ++cy) {
+    const auto top = static_cast<std::size_t>(SourcePixel(2 * cy, frame.height, out_height));
+    const auto bottom = static_cast<std::size_t>(SourcePixel(2 * cy + 1, frame.height, out_height));
     if (!changed[top] && !changed[bottom]) continue;
-    const std::uint16_t* u_top = kept.u_pairs.data() + top * kChromaWidth;
-    const std::uint16_t* u_bottom = kept.u_pairs.data() + bottom * kChromaWidth;
-    const std::uint16_t* v_top = kept.v_pairs.data() + top * kChromaWidth;
-    const std::uint16_t* v_bottom = kept.v_pairs.data() + bottom * kChromaWidth;
-    std::uint8_t* u_row = u + static_cast<std::size_t>(cy) * kChromaWidth;
-    std::uint8_t* v_row = v + static_cast<std::size_t>(cy) * kChromaWidth;
-    for (std::size_t cx = 0; cx < kChromaWidth; ++cx) {
+    const std::uint16_t* u_top = kept.u_pairs.data() + top * chroma_width;
+    const std::uint16_t* u_bottom = kept.u_pairs.data() + bottom * chroma_width;
+    const std::uint16_t* v_top = kept.v_pairs.data() + top * chroma_width;
+    const std::uint16_t* v_bottom = kept.v_pairs.data() + bottom * chroma_width;
+    std::uint8_t* u_row = u + static_cast<std::size_t>(cy) * chroma_width;
+    std::uint8_t* v_row = v + static_cast<std::size_t>(cy) * chroma_width;
+    for (std::size_t cx = 0; cx < chroma_width; ++cx) {
       u_row[cx] = static_cast<std::uint8_t>((u_top[cx] + u_bottom[cx] + 2) >> 2);
       v_row[cx] = static_cast<std::uint8_t>((v_top[cx] + v_bottom[cx] + 2) >> 2);
     }

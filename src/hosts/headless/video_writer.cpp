@@ -23,7 +23,8 @@ struct Video {
   bool broken = false;    // a write to the encoder failed: it stopped
   bool given_up = false;  // a second signal came while the encoder was busy
   OutputFile file;        // the temporary the encoder writes; moved into place at the end
-  std::int64_t frames_sent = 0;
+  VideoSettings settings;
+  std::int64_t pictures_sent = 0;
   std::vector<std::uint8_t> sound;  // the sound since the last picture
   IndexedFrame shown;               // the display as the last frame showed it
   IndexedFrame before;              // and as the frame before
@@ -77,28 +78,26 @@ std::string EncoderSays() {
     if (!line.empty() && line != "Conversion failed!") last = std::string(line);
     start = end + 1;
   }
-  // "[mp4 @ 0x55d1c0] reason": the reason.
-  if (!last.empty() && last[0] == '[') {
-    if (const std::size_t close = last.find("] "); close != std::string::npos) {
-      last.erase(0, close + 2);
-    }
-  }
-  // The temporary's name is of no use to a reader.
+  // The line whole, as ffmpeg wrote it ("[mp4 @ 0x55d1c0] reason"), but that the temporary's name,
+  // of no use to a reader, is the video's own.
   if (const std::size_t at = last.find(video.file.temporary);
       !video.file.temporary.empty() && at != std::string::npos) {
-    last.replace(at, video.file.temporary.size(), "the video");
+    last.replace(at, video.file.temporary.size(), video.file.path);
   }
   for (char& c : last) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
-  if (last.size() > 200) last.resize(200);
   return last;
 }
 
 }  // namespace
 
-bool StartVideo(const std::string& path, std::string& error) {
+bool StartVideo(const std::string& path, const VideoSettings& settings, VideoContainer container,
+                std::string& error) {
   video = Video{};
+  video.settings = settings;
+  video.enlargement.width = settings.width;
+  video.enlargement.height = settings.height;
   if (!OpenOutput(path, video.file)) {
     error = "cannot write '" + path + "': " + std::strerror(errno);
     return false;
@@ -110,9 +109,9 @@ bool StartVideo(const std::string& path, std::string& error) {
   // name's extension.
   const std::string target = video.file.temporary.empty() ? path : video.file.temporary;
   // The frames are enlarged here already, and most of them are like the one before: the
-  // encoder's fastest settings do. A file that cannot be written ends it at once (-xerror). The
-  // second input, empty, is there for ffmpeg 5, which reads an input on a thread of its own
-  // (reading while it encodes) only when it has several.
+  // encoders' fastest settings do (video_codecs.cpp). A file that cannot be written ends it at
+  // once (-xerror). The second input, empty, is there for ffmpeg 5, which reads an input on a
+  // thread of its own (reading while it encodes) only when it has several.
   std::vector<std::string> args = {"-nostdin",
                                    "-hide_banner",
                                    "-loglevel",
@@ -134,35 +133,22 @@ bool StartVideo(const std::string& path, std::string& error) {
                                    "-i",
                                    "anullsrc=d=0",
                                    "-map",
-                                   "0",
-                                   "-c:v",
-                                   "libx264",
-                                   "-preset",
-                                   "ultrafast",
-                                   "-crf",
-                                   "16",
-                                   "-threads",
-                                   "4",
-                                   "-colorspace",
-                                   "smpte170m",
-                                   "-color_range",
-                                   "tv",
-                                   "-c:a",
-                                   "aac",
-                                   "-aac_coder",
-                                   "fast",
-                                   "-b:a",
-                                   "192k"};
-  if (video.file.temporary.empty()) args.insert(args.end(), {"-f", "mp4"});
+                                   "0"};
+  const std::vector<std::string> encoding = EncoderArguments(settings, container);
+  args.insert(args.end(), encoding.begin(), encoding.end());
   args.push_back(target);
   if (!StartEncoder(args, error)) {
     DiscardOutput(video.file);
     return false;
   }
   video.on = true;
+  const bool display_rate = settings.rate.numerator == 0;
   const std::vector<std::uint8_t> head =
-      AviHead({kVideoWidth, kVideoHeight, static_cast<std::uint32_t>(platform::kFrameRateNumerator),
-               static_cast<std::uint32_t>(platform::kFrameRateDenominator),
+      AviHead({settings.width, settings.height,
+               static_cast<std::uint32_t>(display_rate ? platform::kFrameRateNumerator
+                                                       : settings.rate.numerator),
+               static_cast<std::uint32_t>(display_rate ? platform::kFrameRateDenominator
+                                                       : settings.rate.denominator),
                static_cast<std::uint32_t>(kAudioRate)});
   if (!Send(head.data(), head.size())) FinishVideo();
   return true;
@@ -180,7 +166,10 @@ void AddVideoFrame(std::int64_t frame) {
     FinishVideo();
     return;
   }
-  for (; video.frames_sent <= frame; ++video.frames_sent) {
+  // Each picture shows the retrace nearest its time: all of them at the display's own rate,
+  // some twice or some left out at another.
+  for (; RetraceOfPicture(video.pictures_sent, video.settings.rate) <= frame;
+       ++video.pictures_sent) {
     if (!SendChunk(AviChunk::kPicture, video.yuv)) {
       FinishVideo();
       return;
