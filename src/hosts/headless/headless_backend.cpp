@@ -15,6 +15,7 @@
 #include "hosts/common/command_line.h"
 #include "hosts/common/output_files.h"
 #include "hosts/common/png_writer.h"
+#include "hosts/common/sharp_scale.h"
 #include "hosts/common/signals.h"
 #include "hosts/headless/headless_audio.h"
 #include "hosts/headless/headless_backend.h"
@@ -44,6 +45,7 @@ struct Headless {
   std::vector<std::int64_t> frames_written;
   // The frame last saved as a PNG, as palette indices and their palette.
   IndexedFrame saved_frame;
+  std::vector<std::uint8_t> scaled_frame;  // saved_frame at --frame-size
 };
 
 Headless state;
@@ -133,8 +135,16 @@ void ShowFrame(std::int64_t frame) {
   if (FirstOutputFailure()) return;
   CaptureIndexedFrame(frame, state.saved_frame);
   const IndexedFrame& shown = state.saved_frame;
-  const PalettePicture picture{shown.width, shown.height, shown.indices.data(),
-                               shown.palette.data(), shown.text ? 16 : 256};
+  PalettePicture picture{shown.width, shown.height, shown.indices.data(), shown.palette.data(),
+                         shown.text ? 16 : 256};
+  // --frame-size: every frame the same size, each pixel the display's pixel under it.
+  if (state.options.frame_width > 0) {
+    ScaleSharp(shown.indices.data(), shown.width, shown.height, state.options.frame_width,
+               state.options.frame_height, state.scaled_frame);
+    picture.width = state.options.frame_width;
+    picture.height = state.options.frame_height;
+    picture.indices = state.scaled_frame.data();
+  }
   char name[32];
   std::snprintf(name, sizeof name, "/frames/%06lld.png", static_cast<long long>(frame));
   const std::string path = state.options.out_dir + name;

@@ -14,12 +14,17 @@
 
 namespace hosts::headless {
 
+// The end of a range of retraces that goes on to the run's end (--frames 100-).
+inline constexpr std::int64_t kLastFrame = INT64_MAX;
+
 struct CaptureOptions {
   std::vector<ScriptKey> keys;
   platform::Ticks max_time = 600 * platform::kTicksPerSecond;
   std::string out_dir;                                        // empty: no outputs
   std::vector<std::pair<std::int64_t, std::int64_t>> frames;  // retrace ranges to save as PNG
-  std::string trace_path;                                     // for messages; empty: no trace
+  int frame_width = 0;  // the size frames are saved at (4:3); 0: as displayed
+  int frame_height = 0;
+  std::string trace_path;  // for messages; empty: no trace
 };
 
 // Sets up a run (before the program starts).

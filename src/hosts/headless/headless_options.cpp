@@ -21,6 +21,7 @@ namespace {
 // The longest key script --keys-file takes (--keys takes what one argument holds, 128 KiB).
 constexpr std::size_t kLongestKeyScript = 16 << 20;
 
+// Retrace numbers and ranges: 5, 10-20, 100- (to the end), all.
 bool ParseFrames(const std::string& list, std::vector<std::pair<std::int64_t, std::int64_t>>& out,
                  std::string& bad) {
   std::size_t i = 0;
@@ -36,10 +37,16 @@ bool ParseFrames(const std::string& list, std::vector<std::pair<std::int64_t, st
       return ec == std::errc() && end == s.data() + s.size() && v >= 0;
     };
     std::int64_t a = 0;
-    std::int64_t b = 0;
-    const bool ok = dash == std::string::npos ? number(item, a) && (b = a, true)
-                                              : number(item.substr(0, dash), a) &&
-                                                    number(item.substr(dash + 1), b) && a <= b;
+    std::int64_t b = kLastFrame;
+    bool ok = false;
+    if (item == "all") {
+      ok = true;
+    } else if (dash == std::string::npos) {
+      ok = number(item, a) && (b = a, true);
+    } else {
+      const std::string to = item.substr(dash + 1);
+      ok = number(item.substr(0, dash), a) && (to.empty() || (number(to, b) && a <= b));
+    }
     if (!ok) {
       bad = item;
       return false;
@@ -112,7 +119,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
   auto frames = [&options, &have_frames](const char* value) {
     std::string bad;
     if (!ParseFrames(value, options.frames, bad)) {
-      return "'" + Echo(bad) + "' is not a retrace number or range a-b";
+      return "'" + Echo(bad) + "' is not a retrace number, a range a-b or a-, or all";
     }
     have_frames = true;
     return std::string();
@@ -146,6 +153,11 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
     command.video.lossless = true;
     return std::string();
   };
+  bool have_frame_size = false;
+  auto frame_size = [&options, &have_frame_size](const char* value) {
+    have_frame_size = true;
+    return ParseFourByThree(value, options.frame_width, options.frame_height, false);
+  };
   const hosts::CommandLine line{
       "vorn-capture",
       "Runs the loader headless: virtual time, scripted keys, captured screens and frames.",
@@ -169,7 +181,11 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
            max_seconds},
           {"out", "DIR", "write summary.json and screens/ (and frames/) there",
            hosts::SetText(options.out_dir)},
-          {"frames", "LIST", "retraces to save as PNG: 1,5,10-20", frames},
+          {"frames", "LIST", "retraces to save as PNG: 1,5,10-20, 100- (to the end), all", frames},
+          {"frame-size", "WxH",
+           "save every frame at this 4:3 size, the text screens and the picture\n"
+           "alike, with sharp pixels (default: as displayed, 320x200 or 720x400)",
+           frame_size},
           {"trace", "FILE", "JSON lines of what happened", hosts::SetText(command.trace_path)},
           {"wav", "FILE", "the sound as heard (16-bit stereo, 48000 Hz)",
            hosts::SetText(command.wav_path)},
@@ -205,6 +221,7 @@ CaptureCommand ParseCaptureCommand(int argc, char** argv) {
     return command;
   };
   if (have_frames && options.out_dir.empty()) return refuse("--frames needs --out");
+  if (have_frame_size && !have_frames) return refuse("--frame-size needs --frames");
   if (have_video_settings && command.video_path.empty()) {
     return refuse("--video-size, --fps, --video-codec and --lossless need --video");
   }
