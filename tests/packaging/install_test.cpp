@@ -76,9 +76,18 @@ TEST_F(Installed, CapturePlaysTheWholeShowFromTheRootFolderWhereverTheTreeIs) {
       EXPECT_EQ(run.song_error, 0);
     }
   }
-  const ProcessResult version = RunProcess({moved + "/games/vorn-loader", "--version"}, {}, "/");
+  const ProcessResult version = RunProcess({moved + "/bin/vorn-loader", "--version"}, {}, "/");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "vorn-loader " VORN_VERSION "\n");
+}
+
+// Under a prefix other than /usr the show's programs are with the other programs, in bin/,
+// where a PATH looks; there is no games/.
+TEST_F(Installed, TheProgramsAreInBinUnderAnotherPrefix) {
+  for (const char* program : {"vorn-loader", "vorn-term", "vorn-capture"}) {
+    EXPECT_TRUE(fs::is_regular_file(kPrefix + "/bin/" + program)) << program;
+  }
+  EXPECT_FALSE(fs::exists(kPrefix + "/games"));
 }
 
 // The installed loader in a window on a virtual display, started from the root folder.
@@ -94,7 +103,7 @@ TEST_F(InstalledWindow, LoaderShowsThePictureAndItsIconFromTheRootFolder) {
   const std::optional<Image> frame = ReferenceFrame("packaging/reference");
   ASSERT_TRUE(frame) << "vorn-capture did not render the reference frame";
   const std::string folder = FreshDirectory("packaging/loader");
-  const auto started = StartLoader(folder, {kPrefix + "/games/vorn-loader"}, LaunchWith({}, "/"));
+  const auto started = StartLoader(folder, {kPrefix + "/bin/vorn-loader"}, LaunchWith({}, "/"));
   Background& loader = *started;
   const std::string window = WaitForWindow(loader);
   ASSERT_FALSE(window.empty()) << "no window; stderr: " << loader.Err();
@@ -220,8 +229,8 @@ TEST_F(Installed, ManualPagesRenderWithoutWarningsAndNameEveryOptionAndKey) {
     std::string program;
   };
   const Case cases[] = {
-      {"/share/man/man6/vorn-loader.6.gz", "/games/vorn-loader"},
-      {"/share/man/man6/vorn-term.6.gz", "/games/vorn-term"},
+      {"/share/man/man6/vorn-loader.6.gz", "/bin/vorn-loader"},
+      {"/share/man/man6/vorn-term.6.gz", "/bin/vorn-term"},
       {"/share/man/man1/vorn-capture.1.gz", "/bin/vorn-capture"},
   };
   for (const Case& c : cases) {

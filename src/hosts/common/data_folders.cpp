@@ -43,6 +43,11 @@ std::vector<std::string> DataFolders(const std::string& chosen, InstalledIn inst
   const std::string beside = platform::ExecutableDirectory();
   candidates.push_back(beside);
   candidates.push_back(InstalledDataFolder(beside, installed_in));
+  // The show is installed with the games under /usr and with the other programs elsewhere: from
+  // either folder the data is found.
+  if (installed_in == InstalledIn::kGames) {
+    candidates.push_back(InstalledDataFolder(beside, InstalledIn::kBin));
+  }
 
   std::vector<std::string> folders;
   for (const std::string& folder : candidates) {

@@ -17,7 +17,7 @@ inline constexpr const char* kDataFileNames[] = {"VORN2_2.dat", "VORN2_1.dat"};
 inline constexpr const char* kDataDirVariable = "VORN_DATA_DIR";
 
 // Where a program is installed: with the other programs (bin), or, for the show itself, with the
-// games (games, as the file system's layout keeps them).
+// games (games, as the file system's layout keeps them under /usr; bin under other prefixes).
 enum class InstalledIn { kBin, kGames };
 
 // The folders to look in, in order, each once: `chosen` (--data-dir), or else the folder
