@@ -401,6 +401,23 @@ TEST(LoaderCommandLine, TheSettingsFileNamesEachWrongLine) {
   EXPECT_EQ(none.err.find("settings"), std::string::npos) << none.err;
 }
 
+// --version gives the name and version, then the copyright and the licence, as GNU programs do.
+TEST(CommandLine, VersionGivesTheCopyrightAndTheLicence) {
+  for (const char* program : {VORN_LOADER, VORN_TERM, VORN_CAPTURE}) {
+    SCOPED_TRACE(program);
+    const auto result = RunProcess({program, "--version"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(std::regex_match(
+        result.out,
+        std::regex(
+            R"(vorn-[a-z]+ 1\.[0-9]+\nCopyright \(C\) 20[0-9]{2} The VORN loader's developers\n)"
+            R"(License GPLv2: GNU GPL version 2 <https://gnu\.org/licenses/old-licenses/)"
+            R"(gpl-2\.0\.html>\.\nThis is free software: you are free to change and )"
+            R"(redistribute it\.\nThere is NO WARRANTY, to the extent permitted by law\.\n)")))
+        << result.out;
+  }
+}
+
 // The devices are listed without a window: SDL's dummy output has one.
 TEST(LoaderCommandLine, ListsTheAudioDevicesWithoutAWindow) {
   const auto result = RunProcess({VORN_LOADER, "--list-audio-devices"},

@@ -78,7 +78,7 @@ TEST_F(Installed, CapturePlaysTheWholeShowFromTheRootFolderWhereverTheTreeIs) {
   }
   const ProcessResult version = RunProcess({moved + "/bin/vorn-loader", "--version"}, {}, "/");
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "vorn-loader " VORN_VERSION "\n");
+  EXPECT_EQ(version.out, VersionText("vorn-loader"));
 }
 
 // Under a prefix other than /usr the show's programs are with the other programs, in bin/,

@@ -123,7 +123,7 @@ TEST_F(DebianPackages, UnpackedTheyRunFromTheirOwnTreeStrippedAndHardened) {
   EXPECT_EQ(run.process.exit_code, 0) << run.process.err;
   EXPECT_EQ(run.song_error, 0);
   const ProcessResult version = RunProcess({root + "/usr/games/vorn-loader", "--version"}, {}, "/");
-  EXPECT_EQ(version.out, "vorn-loader " VORN_VERSION "\n");
+  EXPECT_EQ(version.out, VersionText("vorn-loader"));
 
   if (!OnPath("readelf")) GTEST_SKIP() << "readelf is not installed";
   const std::string debug_root = FreshDirectory("packaging/unpacked-debug");

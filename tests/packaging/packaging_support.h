@@ -17,6 +17,17 @@ struct WholeRun {
   long song_error = -1;  // from the summary; -1 when there is none
 };
 
+// What `program --version` says: its name and version, the copyright and the licence, as GNU
+// programs give them.
+inline std::string VersionText(const std::string& program) {
+  return program + " " VORN_VERSION "\nCopyright (C) " VORN_RELEASE_YEAR
+                   " The VORN loader's developers\n"
+                   "License GPLv2: GNU GPL version 2 "
+                   "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+                   "This is free software: you are free to change and redistribute it.\n"
+                   "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 // Runs `capture` from the root folder with kWholeShowKeys and an output folder named `name`,
 // with extra environment entries.
 WholeRun RunWholeShow(const std::string& capture, const std::string& name,

@@ -15,6 +15,9 @@
 #ifndef VORN_VERSION
 #define VORN_VERSION "1.0"
 #endif
+#ifndef VORN_RELEASE_YEAR
+#define VORN_RELEASE_YEAR "2026"
+#endif
 
 namespace hosts {
 namespace {
@@ -56,7 +59,7 @@ void PrintUsage(const CommandLine& line, std::FILE* out) {
     std::fprintf(out, "%s\n", text.c_str());
   };
   print("-h, --help", "this text");
-  print("    --version", "the program's name and version");
+  print("    --version", "the program's name and version, its copyright and licence");
   for (const Option& option : line.options) {
     std::string left = std::string("    --") + option.name;
     if (option.value_name != nullptr) left += std::string(" ") + option.value_name;
@@ -120,7 +123,16 @@ int ReadCommandLine(const CommandLine& line, int argc, char** argv) {
       return Printed();
     }
     if (code == kVersion) {
-      std::printf("%s %s\n", line.program, VORN_VERSION);
+      // As GNU programs give it: the name and version, the copyright, the licence. The
+      // programs as built carry a font under version 2 of the licence alone (packaging/copyright).
+      std::printf(
+          "%s %s\n"
+          "Copyright (C) %s The VORN loader's developers\n"
+          "License GPLv2: GNU GPL version 2 <https://gnu.org/licenses/old-licenses/"
+          "gpl-2.0.html>.\n"
+          "This is free software: you are free to change and redistribute it.\n"
+          "There is NO WARRANTY, to the extent permitted by law.\n",
+          line.program, VORN_VERSION, VORN_RELEASE_YEAR);
       return Printed();
     }
     if (code == ':') {

@@ -34,7 +34,7 @@ struct CommandLine {
 
 // Reads the arguments and runs each option's action in their order. Returns -1 when the
 // program is to run; otherwise the exit code to end with at once: 0 after --help (the usage on
-// standard output) or --version (the program's name and version), 74 when standard output
+// standard output) or --version (the program's name and version, its copyright and licence), 74 when standard output
 // cannot take them (a closed pipe, said on standard error), 64 after a refusal, said in one line
 // on standard error that names what was refused (what it repeats of the command line is cut
 // as Echo cuts it).
