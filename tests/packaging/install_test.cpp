@@ -159,7 +159,13 @@ TEST_F(Installed, DesktopEntryAndMetadataValidate) {
   const std::string text = ReadFile(metainfo);
   EXPECT_NE(text.find("<release version=\"" VORN_VERSION "\""), std::string::npos);
   const std::string entry_text = ReadFile(desktop);
-  EXPECT_NE(entry_text.find("Categories=AudioVideo;Game;"), std::string::npos);
+  // One main category, so that menus list the show once.
+  EXPECT_NE(entry_text.find("\nCategories=Game;Amusement;\n"), std::string::npos);
+  EXPECT_EQ(RunProcess({"desktop-file-validate", desktop}).out, "");
+  // The metadata names the programs of the show's package, which the capture runner is not.
+  EXPECT_NE(text.find("<binary>vorn-loader</binary>"), std::string::npos);
+  EXPECT_NE(text.find("<binary>vorn-term</binary>"), std::string::npos);
+  EXPECT_EQ(text.find("vorn-capture"), std::string::npos);
   EXPECT_NE(entry_text.find("Icon=" + kAppId), std::string::npos);
 }
 

@@ -107,6 +107,9 @@ TEST_F(DebianPackages, HoldTheirFilesAndDependOnTheLibrariesTheyLink) {
       EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
     }
   }
+  // --video starts ffmpeg: the capture runner recommends it.
+  EXPECT_EQ(RunProcess({"dpkg-deb", "--field", Package("vorn-capture"), "Recommends"}).out,
+            "ffmpeg\n");
 }
 
 // Unpacked into a folder of their own (as dpkg would under /), the programs run from the root
