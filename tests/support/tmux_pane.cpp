@@ -50,6 +50,11 @@ std::string TmuxPane::Format(const std::string& format) const {
   return said;
 }
 
+void TmuxPane::Resize(int columns, int rows) const {
+  RunProcess(Tmux(
+      {"resize-window", "-t", "0", "-x", std::to_string(columns), "-y", std::to_string(rows)}));
+}
+
 void TmuxPane::Keys(const std::vector<std::string>& keys) const {
   std::vector<std::string> args = {"send-keys", "-t", "0"};
   args.insert(args.end(), keys.begin(), keys.end());

@@ -33,6 +33,8 @@ class TmuxPane {
   std::string Format(const std::string& format) const;
   // send-keys: each a key name of tmux ("1", "Space", "C-c") or a character.
   void Keys(const std::vector<std::string>& keys) const;
+  // A new size, as a person makes the terminal larger or smaller (the program gets SIGWINCH).
+  void Resize(int columns, int rows) const;
   // Whether `done` became true within `seconds` (asked every 50 ms).
   static bool WaitFor(const std::function<bool()>& done, double seconds);
 

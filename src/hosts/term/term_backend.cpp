@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal host's side of the seam (platform/backend.h): the program's clock since the start
-// (held while the job is stopped), and the sleeps in which the terminal's keys are read and each
-// frame that begins is drawn.
+// (held while the job is stopped, and while the terminal is too small for the text screen), and
+// the sleeps in which the terminal's keys are read and each frame that begins is drawn.
 #include "platform/backend.h"
 
 #include <algorithm>
@@ -14,6 +14,13 @@
 #include "platform/keyboard.h"
 
 namespace platform::backend {
+namespace {
+
+// While the terminal is too small, it is looked at this often (a new size or a key wakes it
+// sooner).
+constexpr Ticks kSmallLook = 100 * kTicksPerMs;
+
+}  // namespace
 
 Ticks Now() {
   return hosts::ProgramTime(hosts::RealNow());
@@ -22,10 +29,21 @@ Ticks Now() {
 void SleepUntil(Ticks t, bool wake_on_key) {
   const std::uint64_t keys = KeysEntered();
   for (;;) {
-    const Ticks now = Now();
-    hosts::term::Pump(now);
+    hosts::term::Pump(Now());
     // Where nothing hears the sound, the music is pulled here, as the clock reaches it.
     hosts::sdl_audio::CatchUpUnheardSound();
+    // A text screen that does not fit: the program's time stands still, and the screen says
+    // why, until the terminal is made larger (or a break comes, which the program then takes).
+    // (A stopped job's hold stands only within Pump.)
+    const bool too_small = hosts::term::TooSmallForText();
+    hosts::HoldClock(too_small);
+    if (too_small) {
+      hosts::term::ShowTooSmall();
+      const Ticks real = hosts::RealNow();
+      hosts::term::SleepTo(real, real + kSmallLook);
+      continue;
+    }
+    const Ticks now = Now();
     if ((wake_on_key && KeysEntered() != keys) || now >= t) return;
     // The program sleeps on: what it left is drawn, and it is looked at again at each retrace.
     hosts::term::PresentIfDue(now);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
 
@@ -62,6 +64,7 @@ struct Host {
   TerminalSize size;
   bool sixel = false;
   bool gone = false;        // the terminal went away
+  bool too_small = false;   // the text screen does not fit: a line says so
   bool stopped = false;     // the job is stopped, or goes on in the background: the clock is held
   bool stop_asked = false;  // Ctrl+Z came with the keys
   // The retraces begun when the display was last drawn, and what it showed, to tell whether
@@ -253,7 +256,10 @@ void ReadKeys(Ticks now) {
       host.stop_asked = true;
       continue;
     }
-    platform::EnterKey(EntryFor(key));
+    const platform::PcKeyEntry entry = EntryFor(key);
+    // While the text screen does not fit, the program's time stands still: only a break counts.
+    if (host.too_small && entry.kind != platform::PcKeyEntry::Kind::kBreak) continue;
+    platform::EnterKey(entry);
   }
 }
 
@@ -400,6 +406,35 @@ int RunInTerminal(const TermOptions& options, std::FILE* stats, void (*program)(
   StartClock();
   host.cpu_since = CpuSeconds();
   return platform::RunProgram(program);
+}
+
+bool TooSmallForText() {
+  const bool too_small =
+      platform::VideoMode() != platform::kGraphicsMode &&
+      (host.size.columns < platform::kTextColumns || host.size.rows < platform::kTextRows) &&
+      !platform::BreakPending();
+  if (!too_small && host.too_small) {
+    // It fits again: everything is drawn anew at once.
+    host.too_small = false;
+    host.place = true;
+    host.last_retraces = -1;
+  }
+  return too_small;
+}
+
+void ShowTooSmall() {
+  host.too_small = true;
+  WantBlank();
+  static constexpr char32_t kSay[] = U"make the terminal at least 80x25";
+  const int length = static_cast<int>(std::size(kSay)) - 1;
+  const int row = ScreenRows() / 2;
+  const int column = std::max(0, (ScreenColumns() - length) / 2);
+  for (int i = 0; i < length; ++i) {
+    Want(row, column + i, Cell{kSay[i], platform::DacColour(platform::DefaultTextDac(7)), 0});
+  }
+  std::string out;
+  EncodeChanges(out);
+  if (!out.empty() && !host.gone) host.gone = !WriteTerminal(out);
 }
 
 void PresentIfDue(Ticks now) {

@@ -30,6 +30,13 @@ void PresentIfDue(platform::Ticks now);
 // SIGHUP end the program), a new size, the keys.
 void Pump(platform::Ticks now);
 
+// Whether the text mode is shown in a terminal smaller than its 80x25 cells (the picture fits
+// any size), with no break pending: the program's time then stands still.
+bool TooSmallForText();
+// Says so on the screen, in one line: "make the terminal at least 80x25". Meanwhile only a
+// break of the keys typed reaches the program.
+void ShowTooSmall();
+
 // Sleeps until t, or until a key or a signal comes.
 void SleepTo(platform::Ticks now, platform::Ticks t);
 

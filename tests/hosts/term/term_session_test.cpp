@@ -45,7 +45,7 @@ struct TermRun {
 
   // `arguments`: shell words after the program's name ($F is the run's folder).
   TermRun(const std::string& name, const std::string& environment,
-          const std::string& arguments = "") {
+          const std::string& arguments = "", int columns = kColumns, int rows = kRows) {
     folder = FreshDirectory(name);
     std::ofstream script(folder + "/run.sh");
     script << "F='" << folder << "'\n"
@@ -62,7 +62,7 @@ struct TermRun {
            << "sleep 120\n";
     script.close();
     pane =
-        std::make_unique<TmuxPane>(folder + ".tmux", kColumns, kRows, "sh '" + folder + "/run.sh'");
+        std::make_unique<TmuxPane>(folder + ".tmux", columns, rows, "sh '" + folder + "/run.sh'");
   }
 
   // The screen's lines without the line ends.
@@ -389,6 +389,65 @@ TEST(TermSession, ADriverEndedWhileItPlaysIsSaidInOneLine) {
   }
   EXPECT_EQ(ended, 1);
 #endif
+}
+
+// A terminal smaller than the text mode's 80x25 cells says so in one line, and the program's
+// time stands still until it is made larger: a key typed meanwhile is not taken, and the end
+// screen, interrupted, runs its whole course afterwards. A break still ends the program.
+TEST(TermSession, ATerminalTooSmallSaysSoAndHoldsTheProgramsTime) {
+  const std::string say = "make the terminal at least 80x25";
+  auto only_the_line = [&say](const TermRun& run) {
+    std::vector<std::string> shown;
+    for (const std::string& line : run.Lines()) {
+      if (line.find_first_not_of(' ') != std::string::npos) shown.push_back(line);
+    }
+    return shown.size() == 1 && shown[0].find(say) != std::string::npos;
+  };
+  {
+    TermRun run("TermSessionSmallBreak", "COLORTERM=truecolor SDL_AUDIODRIVER=dummy", "", 60, 20);
+    ASSERT_TRUE(TmuxPane::WaitFor([&] { return only_the_line(run); }, 10)) << run.pane->Text();
+    run.pane->Keys({"C-c"});
+    ASSERT_TRUE(run.Ended(10)) << run.pane->Text();
+    EXPECT_EQ(run.ExitCode(), 255);
+    ExpectTerminalAsItWas(run);
+  }
+  const std::vector<std::string> first =
+      ScreenLines(FirstScreenRun("TermSessionSmallHeadless"), "001");
+  TermRun run("TermSessionSmall", "COLORTERM=truecolor SDL_AUDIODRIVER=dummy",
+              "--trace \"$F/trace.jsonl\"", 60, 20);
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return only_the_line(run); }, 10)) << run.pane->Text();
+  run.pane->Keys({"1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.pane->Resize(kColumns, kRows);
+  // The key typed while it did not fit was not taken: the first menu asks still.
+  ASSERT_TRUE(run.Shows(first, 10)) << run.pane->Text();
+  for (const char* key : {"1", "1", "1", "4"}) run.pane->Keys({key});
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  run.pane->Keys({"Space"});
+  ASSERT_TRUE(TmuxPane::WaitFor(
+      [&] { return run.pane->Text().find("Loader by:") != std::string::npos; }, 10))
+      << run.pane->Text();
+  // Two seconds into the end screen, held for three.
+  const auto began = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  run.pane->Resize(60, 20);
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return only_the_line(run); }, 5)) << run.pane->Text();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(only_the_line(run)) << run.pane->Text();
+  run.pane->Resize(kColumns, kRows);
+  ASSERT_TRUE(run.Ended(20));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+  EXPECT_EQ(run.ExitCode(), 0);
+  // The end screen's 8.3 s of its own, and the 3 s it stood still.
+  EXPECT_GT(took.count(), 8.3 + 3 - 0.5);
+  // Its colour cycle ran to its end, white.
+  const std::vector<JsonObject> trace = ReadTrace(run.folder + "/trace.jsonl");
+  ASSERT_FALSE(trace.empty());
+  std::vector<double> last_rgb;
+  for (const JsonObject& event : trace) {
+    if (event.at("ev").text == "dac" && event.at("i").Int() == 3) last_rgb = event.at("rgb").array;
+  }
+  EXPECT_EQ(last_rgb, (std::vector<double>{63, 63, 63}));
 }
 
 // A break (Ctrl+C) and SIGTERM end the program with the terminal as it was.
