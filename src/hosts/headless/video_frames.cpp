@@ -73,10 +73,19 @@ void EnlargeToYuv(const IndexedFrame& frame, const IndexedFrame* before, Enlarge
     std::memset(yuv.data() + luma_bytes, 128, 2 * chroma_bytes);
     return;
   }
-  // A source row is made again when it changed (all of them with another size or palette).
+  // A source row is made again when its pixels changed or it shows a palette entry whose colour
+  // changed (all of them with another size): the scroller's colours move at most retraces, on a
+  // few rows.
   const bool all = before == nullptr || before->width != frame.width ||
-                   before->height != frame.height || before->palette != frame.palette ||
-                   before->indices.size() != frame.indices.size();
+                   before->height != frame.height || before->indices.size() != frame.indices.size();
+  std::array<bool, 256> recoloured{};
+  bool any_recoloured = false;
+  if (!all) {
+    for (std::size_t i = 0; i < 256; ++i) {
+      recoloured[i] = before->palette[i] != frame.palette[i];
+      any_recoloured = any_recoloured || recoloured[i];
+    }
+  }
   const std::size_t chroma_width = row_bytes / 2;
   kept.u_pairs.resize(height * chroma_width);
   kept.v_pairs.resize(height * chroma_width);
@@ -91,7 +100,9 @@ void EnlargeToYuv(const IndexedFrame& frame, const IndexedFrame* before, Enlarge
   for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t* source = frame.indices.data() + y * width;
     if (!all) {
-      changed[y] = std::memcmp(source, before->indices.data() + y * width, width) != 0;
+      changed[y] = std::memcmp(source, before->indices.data() + y * width, width) != 0 ||
+                   (any_recoloured && std::any_of(source, source + width,
+                                                  [&](std::uint8_t i) { return recoloured[i]; }));
       if (!changed[y]) continue;
     }
     std::uint16_t* u_pairs = kept.u_pairs.data() + y * chroma_width;
