@@ -35,11 +35,17 @@ bool faulted = false;
 
 constexpr std::uint16_t kRomSegment = 0xF000;
 
-// A port access; a wide one is its bytes at consecutive ports, as an ISA bus splits it. (Kept
-// out of the handler below, which the memory accesses, many more, leave at once.)
-[[gnu::noinline]] void Ports(u32 port, u32* value, unsigned type) {
+// An access's width in bytes.
+unsigned WidthOf(unsigned type) {
   const unsigned size = type & 0xFF;
-  const unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
+  return size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
+}
+
+// A port access; a wide one is its bytes at consecutive ports, as an ISA bus splits it. (This
+// and the memory's own way of the accesses that plain memory does not take are kept out of
+// the handler below, so that its quick way needs no frame of its own.)
+[[gnu::noinline]] unsigned Ports(u32 port, u32* value, unsigned type) {
+  const unsigned bytes = WidthOf(type);
   if ((type & ~0xFFU) == X86EMU_MEMIO_I) {
     u32 in = 0;
     for (unsigned i = 0; i < bytes; ++i) {
@@ -51,79 +57,62 @@ constexpr std::uint16_t kRomSegment = 0xF000;
       hooks.out(static_cast<std::uint16_t>(port + i), static_cast<std::uint8_t>(*value >> (8 * i)));
     }
   }
+  return 0;
 }
 
-// The quick way of an access of `Bytes` bytes, or nullptr for the memory's own way.
-template <std::uint32_t Bytes>
-std::uint8_t* QuickRead(u32 address) {
-  return PlainBytes<Bytes>(plain->read, plain->levels_at, address & kAddressMask);
+[[gnu::noinline]] unsigned SlowRead(u32 address, u32* value, unsigned bytes) {
+  *value = bytes == 1 ? Read8(address) : bytes == 2 ? Read16(address) : Read32(address);
+  return 0;
+}
+
+[[gnu::noinline]] unsigned SlowWrite(u32 address, u32 value, unsigned bytes) {
+  if (bytes == 1) {
+    Write8(address, static_cast<std::uint8_t>(value));
+  } else if (bytes == 2) {
+    Write16(address, static_cast<std::uint16_t>(value));
+  } else {
+    Write32(address, value);
+  }
+  return 0;
 }
 
 template <std::uint32_t Bytes>
-std::uint8_t* QuickWrite(u32 address) {
-  return PlainBytes<Bytes>(plain->write, plain->levels_at, address & kAddressMask);
+unsigned ReadMemory(u32 address, u32* value) {
+  if (const std::uint8_t* at = PlainBytes<Bytes>(plain->read, plain->levels_at, address)) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, Bytes);
+    *value = word;
+    return 0;
+  }
+  return SlowRead(address, value, Bytes);
+}
+
+template <std::uint32_t Bytes>
+unsigned WriteMemory(u32 address, u32 value) {
+  if (std::uint8_t* at = PlainBytes<Bytes>(plain->write, plain->levels_at, address)) {
+    std::memcpy(at, &value, Bytes);
+    return 0;
+  }
+  return SlowWrite(address, value, Bytes);
 }
 
 // Every access of the processor: memory (its reads, its instruction fetches, its writes) and
 // ports. Most go straight to plain memory.
 unsigned MemoryAndPorts(x86emu_t*, u32 address, u32* value, unsigned type) {
-  switch (type) {
-    case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
-    case X86EMU_MEMIO_R | X86EMU_MEMIO_8:
-    case X86EMU_MEMIO_X | X86EMU_MEMIO_8_NOPERM:
-    case X86EMU_MEMIO_R | X86EMU_MEMIO_8_NOPERM:
-      if (const std::uint8_t* at = QuickRead<1>(address)) {
-        *value = *at;
-      } else {
-        *value = Read8(address);
-      }
-      break;
-    case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
-    case X86EMU_MEMIO_R | X86EMU_MEMIO_16:
-      if (const std::uint8_t* at = QuickRead<2>(address)) {
-        std::uint16_t word;
-        std::memcpy(&word, at, 2);
-        *value = word;
-      } else {
-        *value = Read16(address);
-      }
-      break;
-    case X86EMU_MEMIO_X | X86EMU_MEMIO_32:
-    case X86EMU_MEMIO_R | X86EMU_MEMIO_32:
-      if (const std::uint8_t* at = QuickRead<4>(address)) {
-        std::memcpy(value, at, 4);
-      } else {
-        *value = Read32(address);
-      }
-      break;
-    case X86EMU_MEMIO_W | X86EMU_MEMIO_8:
-    case X86EMU_MEMIO_W | X86EMU_MEMIO_8_NOPERM:
-      if (std::uint8_t* at = QuickWrite<1>(address)) {
-        *at = static_cast<std::uint8_t>(*value);
-      } else {
-        Write8(address, static_cast<std::uint8_t>(*value));
-      }
-      break;
-    case X86EMU_MEMIO_W | X86EMU_MEMIO_16:
-      if (std::uint8_t* at = QuickWrite<2>(address)) {
-        const auto word = static_cast<std::uint16_t>(*value);
-        std::memcpy(at, &word, 2);
-      } else {
-        Write16(address, static_cast<std::uint16_t>(*value));
-      }
-      break;
-    case X86EMU_MEMIO_W | X86EMU_MEMIO_32:
-      if (std::uint8_t* at = QuickWrite<4>(address)) {
-        std::memcpy(at, value, 4);
-      } else {
-        Write32(address, *value);
-      }
-      break;
-    default:
-      Ports(address, value, type);
-      break;
+  const unsigned kind = type & ~0xFFU;
+  const unsigned size = type & 0xFF;
+  const u32 at = address & kAddressMask;
+  if (kind == X86EMU_MEMIO_X || kind == X86EMU_MEMIO_R) {
+    if (size == X86EMU_MEMIO_16) return ReadMemory<2>(at, value);
+    if (size == X86EMU_MEMIO_32) return ReadMemory<4>(at, value);
+    return ReadMemory<1>(at, value);
   }
-  return 0;
+  if (kind == X86EMU_MEMIO_W) {
+    if (size == X86EMU_MEMIO_16) return WriteMemory<2>(at, *value);
+    if (size == X86EMU_MEMIO_32) return WriteMemory<4>(at, *value);
+    return WriteMemory<1>(at, *value);
+  }
+  return Ports(address, value, type);
 }
 
 void Fault(CpuFaultKind kind, std::uint8_t vector, std::uint16_t cs, std::uint32_t ip) {
@@ -190,8 +179,7 @@ void FinishRepeatPart() {
 
 // A repeated string instruction takes the time of one instruction a repetition; the run's
 // instructions may end in the middle of it, which then goes on in the next run.
-void TimeRepeats(const InstructionStart& start) {
-  const std::uint8_t op = Read8(start.opcode_at);
+void TimeRepeats(const InstructionStart& start, std::uint8_t op) {
   if (!start.repeated || !IsStringOpcode(op)) return;
   const bool wide =
       ((emu->x86.R_CS_ACC >> 10) & 1) != static_cast<unsigned>(start.other_address_size);
@@ -209,28 +197,45 @@ void TimeRepeats(const InstructionStart& start) {
   emu->x86.R_TSC += part - 1;
 }
 
-// Before each instruction, what the interpreter itself would get wrong: AAM with a zero base
-// divides by zero in the interpreter, where the processor raises a divide error; the
-// interpreter takes any number of prefixes (writing a note of each into a buffer of its own,
-// past its end), where the processor refuses an instruction longer than 15 bytes; and it runs
-// a repeated string instruction to its end as one instruction, however long it repeats.
-int CheckCode(x86emu_t* cpu) {
-  FinishRepeatPart();
-  const std::uint32_t at = (cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask;
-  // Most instructions begin with neither AAM nor a prefix.
-  const std::uint8_t* quick = PlainBytes<1>(plain->read, plain->levels_at, at);
-  if (!(kFirstBytes[quick ? *quick : Read8(at)] & kLookCloser)) return 0;
+// The instructions that CheckCode (below) looks at closer: those with prefixes, and AAM. A
+// lone prefix other than a repetition before an ordinary opcode, as a segment override most
+// often is, needs nothing.
+[[gnu::noinline]] int LookCloser(x86emu_t* cpu, std::uint32_t at) {
+  if (const std::uint8_t* two = PlainBytes<2>(plain->read, plain->levels_at, at)) {
+    const bool lone_prefix = (kFirstBytes[two[0]] & kPrefixByte) && two[0] != kRepeatPrefix &&
+                             two[0] != kRepeatWhileNotEqualPrefix &&
+                             !(kFirstBytes[two[1]] & kLookCloser);
+    if (lone_prefix) return 0;
+  } else if (!(kFirstBytes[Read8(at)] & kLookCloser)) {
+    return 0;
+  }
   const std::optional<InstructionStart> start = ReadInstructionStart(at);
   if (!start) {
     Fault(CpuFaultKind::kInvalidOpcode, 6, cpu->x86.R_CS, cpu->x86.R_EIP);
     return 1;
   }
-  if (Read8(start->opcode_at) == kAamOpcode && Read8(start->opcode_at + 1) == 0) {
+  const std::uint8_t opcode = Read8(start->opcode_at);
+  const std::uint8_t next = Read8(start->opcode_at + 1);
+  if (opcode == kAamOpcode && next == 0) {
     Fault(CpuFaultKind::kDivideError, 0, cpu->x86.R_CS, cpu->x86.R_EIP);
     return 1;
   }
-  TimeRepeats(*start);
+  TimeRepeats(*start, opcode);
   return 0;
+}
+
+// Before each instruction, what the interpreter itself would get wrong: AAM with a zero base
+// divides by zero in the interpreter, where the processor raises a divide error; the
+// interpreter takes any number of prefixes (writing a note of each into a buffer of its own,
+// past its end), where the processor refuses an instruction longer than 15 bytes; it runs a
+// repeated string instruction to its end as one instruction, however long it repeats.
+int CheckCode(x86emu_t* cpu) {
+  if (repeat.in_parts) FinishRepeatPart();
+  const std::uint32_t at = (cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask;
+  // Most instructions begin with neither AAM nor a prefix.
+  const std::uint8_t* first = PlainBytes<1>(plain->read, plain->levels_at, at);
+  if (first && !(kFirstBytes[*first] & kLookCloser)) return 0;
+  return LookCloser(cpu, at);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ std::optional<InstructionStart> ReadInstructionStart(std::uint32_t address) {
       start.opcode_at = (address + i) & kAddressMask;
       return start;
     }
-    if (byte == 0xF2 || byte == 0xF3) start.repeated = true;
-    if (byte == 0xF3) start.repeated_while_equal = true;
+    if (byte == kRepeatWhileNotEqualPrefix || byte == kRepeatPrefix) start.repeated = true;
+    if (byte == kRepeatPrefix) start.repeated_while_equal = true;
     if (byte == 0x67) start.other_address_size = !start.other_address_size;
   }
   return std::nullopt;

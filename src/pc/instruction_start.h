@@ -12,6 +12,8 @@ namespace pc {
 
 inline constexpr std::uint32_t kLongestInstruction = 15;
 inline constexpr std::uint8_t kAamOpcode = 0xD4;
+inline constexpr std::uint8_t kRepeatPrefix = 0xF3;               // REP, REPE
+inline constexpr std::uint8_t kRepeatWhileNotEqualPrefix = 0xF2;  // REPNE
 
 // Of each first byte of an instruction: whether it is a prefix, and whether the instruction
 // needs a closer look before it runs (it has prefixes, or it is AAM).
