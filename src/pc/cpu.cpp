@@ -197,11 +197,12 @@ void TimeRepeats(const InstructionStart& start, std::uint8_t op) {
   emu->x86.R_TSC += part - 1;
 }
 
-// The instructions that CheckCode (below) looks at closer: those with prefixes, and AAM. A
-// lone prefix other than a repetition before an ordinary opcode, as a segment override most
-// often is, needs nothing.
+// The instructions that CheckCode (below) looks at closer: those with prefixes, AAM, and the
+// two-byte opcodes. Most need nothing: a two-byte opcode other than WRMSR, or a lone prefix
+// other than a repetition (a segment override most often) before an ordinary opcode.
 [[gnu::noinline]] int LookCloser(x86emu_t* cpu, std::uint32_t at) {
   if (const std::uint8_t* two = PlainBytes<2>(plain->read, plain->levels_at, at)) {
+    if (two[0] == kTwoByteOpcode && two[1] != kWrmsrSecondByte) return 0;
     const bool lone_prefix = (kFirstBytes[two[0]] & kPrefixByte) && two[0] != kRepeatPrefix &&
                              two[0] != kRepeatWhileNotEqualPrefix &&
                              !(kFirstBytes[two[1]] & kLookCloser);
@@ -220,6 +221,10 @@ void TimeRepeats(const InstructionStart& start, std::uint8_t op) {
     Fault(CpuFaultKind::kDivideError, 0, cpu->x86.R_CS, cpu->x86.R_EIP);
     return 1;
   }
+  if (opcode == kTwoByteOpcode && next == kWrmsrSecondByte) {
+    Fault(CpuFaultKind::kInvalidOpcode, 6, cpu->x86.R_CS, cpu->x86.R_EIP);
+    return 1;
+  }
   TimeRepeats(*start, opcode);
   return 0;
 }
@@ -228,7 +233,9 @@ void TimeRepeats(const InstructionStart& start, std::uint8_t op) {
 // divides by zero in the interpreter, where the processor raises a divide error; the
 // interpreter takes any number of prefixes (writing a note of each into a buffer of its own,
 // past its end), where the processor refuses an instruction longer than 15 bytes; it runs a
-// repeated string instruction to its end as one instruction, however long it repeats.
+// repeated string instruction to its end as one instruction, however long it repeats; and it
+// takes WRMSR, which the processors of DOS drivers' day lack, and which sets its count of
+// instructions, the machine's clock.
 int CheckCode(x86emu_t* cpu) {
   if (repeat.in_parts) FinishRepeatPart();
   const std::uint32_t at = (cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask;

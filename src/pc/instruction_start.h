@@ -12,11 +12,14 @@ namespace pc {
 
 inline constexpr std::uint32_t kLongestInstruction = 15;
 inline constexpr std::uint8_t kAamOpcode = 0xD4;
+// The first byte of the two-byte opcodes, and the second of WRMSR among them.
+inline constexpr std::uint8_t kTwoByteOpcode = 0x0F;
+inline constexpr std::uint8_t kWrmsrSecondByte = 0x30;
 inline constexpr std::uint8_t kRepeatPrefix = 0xF3;               // REP, REPE
 inline constexpr std::uint8_t kRepeatWhileNotEqualPrefix = 0xF2;  // REPNE
 
 // Of each first byte of an instruction: whether it is a prefix, and whether the instruction
-// needs a closer look before it runs (it has prefixes, or it is AAM).
+// needs a closer look before it runs (it has prefixes, it is AAM, or it has a two-byte opcode).
 inline constexpr std::uint8_t kPrefixByte = 1;
 inline constexpr std::uint8_t kLookCloser = 2;
 inline constexpr std::array<std::uint8_t, 256> kFirstBytes = [] {
@@ -25,6 +28,7 @@ inline constexpr std::array<std::uint8_t, 256> kFirstBytes = [] {
     kinds[static_cast<std::size_t>(prefix)] = kPrefixByte | kLookCloser;
   }
   kinds[kAamOpcode] = kLookCloser;
+  kinds[kTwoByteOpcode] = kLookCloser;
   return kinds;
 }();
 

@@ -70,6 +70,8 @@ enum Slot {
   kRepeatCompare,
   kRepeatEndless,
   kRepeatTimed,
+  kWriteTsc,
+  kWriteTscPrefixed,
 };
 
 std::vector<std::pair<int, std::uint16_t>> levels_written;
@@ -193,6 +195,8 @@ TEST_F(MachineTest, EachMisbehaviourEndsTheDriver) {
       {kAamZero, false, pc::EndReason::kDivideError},
       {kCoprocessor, false, pc::EndReason::kX87},
       {kLongPrefixes, false, pc::EndReason::kInvalidOpcode},
+      {kWriteTsc, false, pc::EndReason::kInvalidOpcode},
+      {kWriteTscPrefixed, false, pc::EndReason::kInvalidOpcode},
       {kRepeatEndless, false, pc::EndReason::kCallBudget},
       {kExitToDos, false, pc::EndReason::kTerminated},
       {kCreateFile, false, pc::EndReason::kDosNotOffered},

@@ -53,6 +53,8 @@ BASE    equ BLOCK + 8           ; the Sound Blaster's I/O base, as the settings 
         SLOT repeat_compare     ; 37
         SLOT repeat_endless     ; 38
         SLOT repeat_timed       ; 39
+        SLOT write_tsc          ; 40
+        SLOT write_tsc_prefixed ; 41
 
 ; 0: returns with the carry set and AX = 1234h, SI and DI spoiled.
 carry_and_ax:
@@ -690,6 +692,23 @@ repeat_timed:
         mov [cs:RESULT + 2], cx
         jmp timer_back
 
+; 40: WRMSR to the time stamp counter, which no processor of a DOS driver's day has.
+write_tsc:
+        mov ecx, 10h
+        xor eax, eax
+        xor edx, edx
+        wrmsr
+        retf
+
+; 41: the same behind a prefix.
+write_tsc_prefixed:
+        mov ecx, 10h
+        mov eax, 12345678h
+        mov edx, eax
+        db 0F2h
+        wrmsr
+        retf
+
 hello   db 'Hello$'
 crlf    db 13, 10
 old_timer dd 0
@@ -700,3 +719,4 @@ buffer:
         db (i & 1) ? 0E0h : 20h
 %assign i i + 1
 %endrep
+
