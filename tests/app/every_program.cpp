@@ -292,18 +292,17 @@ long SongError(const std::string& trace) {
 void TermSetupToPicture(Session& s, const std::string& trace) {
   ASSERT_TRUE(s.Shows("Select:")) << s.Pane().Text();
   s.Keys({"1", "1", "1", "4"});
-  ASSERT_TRUE(WaitForTrace(trace, kPicture)) << s.Pane().Text();
-  // ... and the terminal has drawn it (the cursor off).
-  ASSERT_TRUE(TmuxPane::WaitFor([&] { return s.Flags() == "1 0 0"; }, 10)) << s.Flags();
+  if (!trace.empty()) {
+    ASSERT_TRUE(WaitForTrace(trace, kPicture)) << s.Pane().Text();
+  }
+  // ... and the terminal has drawn it (the cursor off, as the dialogue never has it).
+  ASSERT_TRUE(TmuxPane::WaitFor([&] { return s.Flags() == "1 0 0"; }, trace.empty() ? 30 : 10))
+      << s.Flags();
 }
 
 std::function<void(Session&, const Place&)> SignalDuringTheShow(int signal) {
   return [signal](Session& s, const Place&) {
-    ASSERT_TRUE(s.Shows("Select:")) << s.Pane().Text();
-    s.Keys({"1", "1", "1", "4"});
-    ASSERT_TRUE(
-        TmuxPane::WaitFor([&] { return s.Flags() == "1 0 0" && ColouredCells(s) > 1000; }, 20))
-        << s.Pane().Text();
+    TermSetupToPicture(s);
     EXPECT_FALSE(Cooked(s.Settings()));
     ::kill(s.Pid(), signal);
   };

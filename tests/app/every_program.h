@@ -133,8 +133,9 @@ double WidestStep(const std::string& trace);
 // The song load's error code as the trace gives it, or -1.
 long SongError(const std::string& trace);
 
-// vorn-term's setup answered, until the picture shows in the trace and on the terminal.
-void TermSetupToPicture(Session& s, const std::string& trace);
+// vorn-term's setup answered, until the picture shows in the trace (when there is one) and on
+// the terminal.
+void TermSetupToPicture(Session& s, const std::string& trace = "");
 // vorn-term's setup answered, the picture on the terminal, then `signal` sent to the program.
 std::function<void(Session&, const Place&)> SignalDuringTheShow(int signal);
 // The loader's window on the case's display, typed at.
