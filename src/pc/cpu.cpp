@@ -382,21 +382,22 @@ void CpuSet(Reg reg, std::uint16_t value) {
 }
 
 void CpuPush(std::uint16_t value) {
-  const auto sp = static_cast<std::uint16_t>(CpuGet(Reg::kSp) - 2);
-  CpuSet(Reg::kSp, sp);
-  Write16(Linear(CpuGet(Reg::kSs), sp), value);
+  // The upper half of ESP too: a 16-bit stack in real mode.
+  const auto sp = static_cast<std::uint16_t>(emu->x86.R_SP - 2);
+  emu->x86.R_ESP = sp;
+  Write16(Linear(emu->x86.R_SS, sp), value);
 }
 
 void CpuInterrupt(std::uint8_t vector) {
-  CpuPush(CpuGet(Reg::kFlags));
-  CpuPush(CpuGet(Reg::kCs));
-  CpuPush(CpuGet(Reg::kIp));
-  CpuSet(Reg::kFlags,
-         static_cast<std::uint16_t>(CpuGet(Reg::kFlags) & ~(kInterruptFlag | kTrapFlag)));
+  x86emu_regs_t& r = emu->x86;
+  CpuPush(static_cast<std::uint16_t>(r.R_FLG));
+  CpuPush(r.R_CS);
+  CpuPush(r.R_IP);
+  r.R_FLG &= ~static_cast<u32>(kInterruptFlag | kTrapFlag);
   const std::uint32_t entry = 4U * vector;
-  CpuSet(Reg::kCs, Read16(entry + 2));
-  CpuSet(Reg::kIp, Read16(entry));
-  emu->x86.mode &= ~static_cast<u32>(_MODE_HALTED);
+  x86emu_set_seg_register(emu, r.R_CS_SEL, Read16(entry + 2));
+  r.R_EIP = Read16(entry);
+  r.mode &= ~static_cast<u32>(_MODE_HALTED);
 }
 
 }  // namespace pc

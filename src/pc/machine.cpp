@@ -259,8 +259,9 @@ bool RunTo(std::uint16_t trap, Ns deadline, EndReason late) {
   return false;
 }
 
+// The processor is idle here: since the start, every call and every handler that came back
+// has left it so, and one that did not has ended the driver.
 void RunInterrupt() {
-  Idle();
   CpuInterrupt(PicAcknowledge());
   m.in_handler = true;
   const bool back = RunTo(kIdleTrap, m.time + limits.handler, EndReason::kHandlerBudget);
