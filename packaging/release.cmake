@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The release is the changelog's first entry: its version must be the project's, its date is the
-# metadata's release date, and its year the programs' copyright year.
+# metadata's release date and the Windows zip's files' date, and its year the programs' copyright
+# year.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog release_head LIMIT_COUNT 1)
 if(NOT release_head MATCHES "^vorn \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog's first entry is not version ${PROJECT_VERSION}: "

@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages that are missing: those the build needs, and with --test those
 # the tests need too (with --package, those the Debian packages need; with --web, those the web
-# page's build needs). Says in one line what it installs and why before it asks apt. Used by
-# ./run.sh, ./test.sh, ./web.sh and scripts/package.sh; as root, or through sudo. With --test it
-# also installs the browser tests' drivers from npm into build-web/node.
+# page's build needs; with --windows, those the Windows build needs, and with --windows-test
+# also wine for its tests). Says in one line what it installs and why before it asks apt. Used
+# by ./run.sh, ./test.sh, ./web.sh, scripts/windows.sh and scripts/package.sh; as root, or
+# through sudo. With --test it also installs the browser tests' drivers from npm into
+# build-web/node.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -22,6 +24,11 @@ test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick sox 
 web_packages=(emscripten make)
 # The browser tests: Debian's chromium, driven from node.
 web_test_packages=(chromium nodejs)
+# The Windows build (scripts/windows.sh): mingw-w64 for 64-bit Windows in its POSIX threads
+# flavour, zlib built for it, its pkg-config wrapper, and make for the libraries' Debian source.
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-tools make)
+# Its tests run the programs under wine.
+windows_test_packages=(wine wine64)
 
 packages=("${build_packages[@]}")
 why="to build the loader (the compiler, CMake, SDL2, libxmp, libx86emu, libpng, the PC font, and chafa"
@@ -38,6 +45,12 @@ elif [[ "${1:-}" == "--package" ]]; then
 elif [[ "${1:-}" == "--web" ]]; then
   packages+=("${web_packages[@]}")
   why+=" and to build its web page (emscripten)"
+elif [[ "${1:-}" == "--windows" ]]; then
+  packages+=("${windows_packages[@]}")
+  why+=" and to build it for Windows (mingw-w64)"
+elif [[ "${1:-}" == "--windows-test" ]]; then
+  packages+=("${windows_packages[@]}" "${windows_test_packages[@]}")
+  why+=" and to build it for Windows (mingw-w64) and run it under wine"
 fi
 
 missing=()

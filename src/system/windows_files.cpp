@@ -2,12 +2,6 @@
 // The program's files on Windows: every path goes to the system's wide-character calls (UTF-16
 // from the program's UTF-8), every file is opened in binary, and no handle is inheritable. A
 // file's identity is its volume's serial number and its index on the volume.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h, which it needs.
 #include <bcrypt.h>

@@ -7,9 +7,6 @@
 // of its own: started from one, it attaches to it, and writes its lines there (standard output
 // and error that were redirected stay where they were sent). There are no SIGPIPE and SIGXFSZ: a
 // write to a pipe whose reader has gone, or past a size limit, fails by itself.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 // After windows.h, which they need.
 #include <fcntl.h>

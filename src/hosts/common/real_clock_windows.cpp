@@ -2,12 +2,6 @@
 // The real clock on Windows: the performance counter, and sleeps on a high-resolution waitable
 // timer (Windows 10 and later), which wakes within a fraction of a millisecond; where there is
 // none, the system's timer is asked for millisecond ticks instead.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h, which it needs.
 #include <timeapi.h>

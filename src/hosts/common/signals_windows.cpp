@@ -5,9 +5,6 @@
 // takes it at its next wake. Windows ends the process once the handler returns from one of the
 // ending events, so the handler then waits for the program to end by itself (Windows allows it
 // a few seconds), which completes or removes its outputs.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <atomic>

@@ -6,12 +6,6 @@
 // standard error, a temporary file that goes away when closed. The pipe is written with
 // overlapped writes, so that a second Ctrl+C while the encoder is slow to take a frame gives
 // the video up, as a signal interrupts the write elsewhere.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

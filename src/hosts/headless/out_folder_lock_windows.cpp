@@ -2,9 +2,6 @@
 // The --out folder's lock on Windows: the lock file open for writing by this process alone
 // (others may only read it, for the holder's id), which Windows lets go of when the process
 // ends however it ends.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>

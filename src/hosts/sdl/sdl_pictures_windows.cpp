@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Where the window's screenshots go on Windows: the user's Pictures known folder (wherever the
 // user moved it, OneDrive's included), then the current folder.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 // After windows.h, which they need.
 #include <knownfolders.h>
