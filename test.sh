@@ -6,8 +6,9 @@
 # UndefinedBehaviorSanitizer; the tests of the threaded parts (the music driver and the window)
 # under ThreadSanitizer; one whole run under valgrind; a minute of fuzzing for every input read
 # from outside; and, beside all of these, the show in a web page in headless Chromium
-# (tests/hosts/web); and, once the machine is quiet again, our 16-bit drivers on the reference PC,
-# which runs in real time.
+# (tests/hosts/web) and the Windows build (scripts/windows.sh), whose programs then run under
+# wine; and, once the machine is quiet again, our 16-bit drivers on the reference PC, which runs
+# in real time.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --test
@@ -19,10 +20,20 @@ mkdir -p build-web
 tests/hosts/web/run.sh >build-web/test.log 2>&1 &
 web_tests=$!
 
+# The Windows build (mingw-w64, its libraries built once from Debian's source) goes on beside
+# everything below too; its programs run under wine at the end. Where wine or the toolchain
+# cannot be installed, the Windows tests are skipped, saying so.
+mkdir -p build-windows
+(
+  scripts/setup.sh --windows-test || exit 3
+  scripts/windows.sh && cmake --build --preset windows --target test-encoder
+) >build-windows/test-build.log 2>&1 &
+windows_build=$!
+
 cmake --preset test
 cmake --build --preset test -j "$jobs"
 scripts/tidy.sh build-test
-ctest --preset test -j "$jobs" -LE reference_pc
+ctest --preset test -j "$jobs" -LE 'reference_pc|wine'
 
 # What ./run.sh builds, on a machine with only the build packages.
 scripts/build_without_tests.sh
@@ -52,6 +63,20 @@ if ! wait "$web_tests"; then
   exit 1
 fi
 cat build-web/test.log
+
+# The Windows programs under wine, once their build started at the beginning is made.
+windows_status=0
+wait "$windows_build" || windows_status=$?
+if ((windows_status == 3)); then
+  cat build-windows/test-build.log
+  echo "The Windows build is not tested: wine or mingw-w64 cannot be installed here"
+elif ((windows_status != 0)); then
+  cat build-windows/test-build.log
+  echo "the Windows build failed (build-windows/test-build.log)"
+  exit 1
+else
+  ctest --preset test -j "$jobs" -L wine --output-on-failure
+fi
 
 # The reference PC records its sound in real time: a machine busy with the builds above makes it
 # drop and stretch the sound, so its plays come last.
