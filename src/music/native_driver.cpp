@@ -129,21 +129,8 @@ std::uint16_t ReadSongFile(const char* name, std::vector<std::uint8_t>& data) {
     code = kSongNotAModule;
   } else {
     data.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-      errno = 0;
-      const std::size_t n = std::fread(data.data() + got, 1, data.size() - got, f);
-      got += n;
-      if (n > 0) continue;
-      if (!std::ferror(f)) break;  // the end of the file
-      if (errno == EINTR) {
-        std::clearerr(f);
-        continue;
-      }
-      code = platform::DosErrorFromErrno(errno != 0 ? errno : EIO);
-      break;
-    }
-    data.resize(got);
+    data.resize(platform::ReadStream(f, data.data(), data.size(), error));
+    code = platform::DosErrorFromErrno(error);
   }
   std::fclose(f);
   return code;

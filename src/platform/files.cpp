@@ -203,18 +203,30 @@ std::uint16_t OpenDataFile(std::string_view name) {
   return code;
 }
 
+std::size_t ReadStream(std::FILE* f, std::uint8_t* buffer, std::size_t n, int& error) {
+  error = 0;
+  std::size_t got = 0;
+  while (got < n) {
+    errno = 0;
+    const std::size_t r = std::fread(buffer + got, 1, n - got, f);
+    got += r;
+    if (r > 0) continue;
+    if (!std::ferror(f)) break;  // the end of the file
+    if (errno != EINTR) {
+      error = errno != 0 ? errno : EIO;
+      break;
+    }
+    std::clearerr(f);
+  }
+  return got;
+}
+
 std::uint16_t ReadDataBlock(std::uint8_t* buffer, std::uint16_t n, std::uint16_t* count) {
   if (count) *count = 0;
   if (!open_file) return kErrorFileNotOpen;
-  std::size_t got = 0;
-  while (got < n) {
-    const std::size_t r = std::fread(buffer + got, 1, n - got, open_file.get());
-    got += r;
-    if (r > 0) continue;
-    if (!std::ferror(open_file.get())) break;  // the end of the file
-    if (errno != EINTR) return DosErrorFromErrno(errno != 0 ? errno : EIO);
-    std::clearerr(open_file.get());
-  }
+  int error = 0;
+  const std::size_t got = ReadStream(open_file.get(), buffer, n, error);
+  if (error != 0) return DosErrorFromErrno(error);
   if (count) {
     *count = static_cast<std::uint16_t>(got);
     return 0;

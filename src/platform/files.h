@@ -50,6 +50,11 @@ std::string ExecutableDirectory();
 // code (0 on success) and the path tried; the caller closes the file.
 std::FILE* OpenDataFileForReading(std::string_view name, std::uint16_t& code, std::string& path);
 
+// Reads up to n bytes of a stream, reading again after a read a signal interrupted. Returns how
+// many came; `error` is 0 when the file ended (or nothing failed), else the errno value of the
+// read that failed.
+std::size_t ReadStream(std::FILE* f, std::uint8_t* buffer, std::size_t n, int& error);
+
 // The program's one data file at a time.
 std::uint16_t OpenDataFile(std::string_view name);
 // Reads n bytes. With count, the number read is stored and a short read is no error; without,

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "hosts/common/echo.h"
+#include "platform/files.h"
 #include "platform/system_files.h"
 
 namespace hosts {
@@ -44,23 +45,12 @@ struct Closer {
 // bytes read, or false with errno set when a read fails.
 bool ReadToEnd(std::FILE* f, std::size_t most, std::vector<std::uint8_t>& bytes) {
   bytes.resize(most + 1);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    errno = 0;
-    const std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f);
-    got += n;
-    if (n > 0) continue;
-    if (!std::ferror(f)) break;  // the end of the file
-    if (errno == EINTR) {
-      std::clearerr(f);
-      continue;
-    }
-    if (errno == 0) errno = EIO;
-    bytes.clear();
-    return false;
-  }
-  bytes.resize(got);
-  return true;
+  int error = 0;
+  bytes.resize(platform::ReadStream(f, bytes.data(), bytes.size(), error));
+  if (error == 0) return true;
+  bytes.clear();
+  errno = error;
+  return false;
 }
 
 }  // namespace
