@@ -239,7 +239,7 @@ void TimeRepeats(const InstructionStart& start, std::uint8_t op) {
 int CheckCode(x86emu_t* cpu) {
   if (repeat.in_parts) FinishRepeatPart();
   const std::uint32_t at = (cpu->x86.R_CS_BASE + cpu->x86.R_EIP) & kAddressMask;
-  // Most instructions begin with neither AAM nor a prefix.
+  // Most instructions begin with neither a prefix, nor AAM, nor a two-byte opcode.
   const std::uint8_t* first = PlainBytes<1>(plain->read, plain->levels_at, at);
   if (first && !(kFirstBytes[*first] & kLookCloser)) return 0;
   return LookCloser(cpu, at);

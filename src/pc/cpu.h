@@ -37,7 +37,8 @@ struct CpuHooks {
 void CpuStart(const CpuHooks& hooks);
 void CpuEnd();
 
-// Runs at most `instructions` instructions (a REP string counts as one).
+// Runs at most `instructions` instructions (each repetition of a REP string instruction counts
+// as one).
 CpuStop CpuRun(std::uint64_t instructions);
 // Instructions executed since CpuStart.
 std::uint64_t CpuInstructions();
