@@ -24,7 +24,9 @@
 #       the scroller and during the fades);
 #   - the page's processor share in headless Chromium beside an idle page of the same size and
 #     the window at that size with its X server (bench/web_cpu.js; needs build-web/vorn.html,
-#     from ./web.sh, and the browser tests' drivers in build-web/node);
+#     from ./web.sh, and the browser tests' drivers in build-web/node), and each way of drawing
+#     a picture on a page alone (bench/web_drawing.js: a 2D canvas, its offscreen side, a bitmap
+#     renderer, a WebGL texture);
 #   - the meter's worst lag behind the sound, idle and under load (bench/driver-sync).
 # The machine's load average at the start is given with the date: the frame figures depend on
 # how promptly the system wakes the program.
@@ -279,6 +281,13 @@ if [[ -f $page && -d $modules/puppeteer-core ]]; then
     awk '{ v[$1] = v[$1] " " $3 } END { print "| the page |" v["page"] " |"; print "| an idle page |" v["idle"] " |" }'
   python3 "$here/window_sizes.py" "$build" --runs 3 --seconds 10 --sizes 1175x881 --ways surface |
     awk -F'|' '/^\| 1175x881/ { print "| the window (vorn-loader, Xvfb) |" $4 "|" $5 "|" }'
+  echo
+  echo "The ways of drawing a 320x200 picture that changes like the scroller's, alone in a page of"
+  echo "the same size (bench/web_drawing.js, three runs each in turn): % of a core."
+  echo
+  NODE_PATH=$modules node "$here/web_drawing.js" 8 3 1175x881 2>/dev/null |
+    awk '{ if (!($1 in v)) order[n++] = $1; v[$1] = v[$1] " " $3 }
+         END { for (i = 0; i < n; i++) print "| " order[i] " |" v[order[i]] " |" }'
 fi
 
 # The meter's lag behind the sound: idle, then with every core busy.

@@ -10,16 +10,13 @@
 
 const fs = require('node:fs');
 const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+const { launch, treeCpu, sleep } = require('./headless_chromium.js');
 
 const pageFile = path.resolve(process.argv[2] || 'build-web/vorn.html');
 const seconds = parseFloat(process.argv[3] || '10');
 const runs = parseInt(process.argv[4] || '3', 10);
 const [width, height] = (process.argv[5] || '1175x881').split('x').map(Number);
-const chromium = process.env.VORN_CHROMIUM || '/usr/bin/chromium';
-const ticksPerSecond = 100;  // USER_HZ on Linux
 
 const idlePage = `<!doctype html><html><head><style>
   html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
@@ -31,51 +28,6 @@ const idlePage = `<!doctype html><html><head><style>
   for (var y = 0; y < 200; y += 10) { c.fillStyle = 'rgb(' + y + ',40,' + (200 - y) + ')';
     c.fillRect(0, y, 320, 10); }
 </script></body></html>`;
-
-// The processor time (s) of a process and all its descendants that are alive now; with
-// `kinds`, also by the kind of process (Chromium's --type, or "browser").
-function treeCpu(root, kinds) {
-  const children = new Map();
-  const cpu = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-    } catch {
-      continue;
-    }
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    const parent = Number(fields[1]);
-    if (!children.has(parent)) children.set(parent, []);
-    children.get(parent).push(Number(entry));
-    cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
-  }
-  let total = 0;
-  const stack = [root];
-  while (stack.length) {
-    const pid = stack.pop();
-    total += cpu.get(pid) || 0;
-    if (kinds) {
-      let kind = 'browser';
-      try {
-        const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-        const type = /--type=([a-z-]+)/.exec(line);
-        const service = /--utility-sub-type=([a-zA-Z.]+)/.exec(line);
-        if (type) kind = type[1] + (service ? ` (${service[1]})` : '');
-      } catch {
-        // gone meanwhile
-      }
-      kinds[kind] = (kinds[kind] || 0) + (cpu.get(pid) || 0);
-    }
-    for (const child of children.get(pid) || []) stack.push(child);
-  }
-  return total;
-}
-
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
 
 // The share of one core of the whole browser over the measuring time; the share of each kind of
 // process on standard error.
@@ -102,15 +54,7 @@ async function main() {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const base = `http://127.0.0.1:${server.address().port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vorn-bench-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-                `--window-size=${width},${height}`, `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                           userDataDir: profile,
-                                           defaultViewport: { width, height } });
+  const { browser, close } = await launch(width, height);
   try {
     const pid = browser.process().pid;
     for (let i = 1; i <= runs; i++) {
@@ -136,8 +80,7 @@ async function main() {
       await idle.close();
     }
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await close();
     server.close();
   }
 }

@@ -8,19 +8,13 @@
 
 const fs = require('node:fs');
 const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+const { launch, sleep } = require('./headless_chromium.js');
 
 const pageFile = path.resolve(process.argv[2] || 'build-web/vorn.html');
 const seconds = parseFloat(process.argv[3] || '5');
 const [width, height] = (process.argv[4] || '1175x881').split('x').map(Number);
 const keep = process.argv[5];
-const chromium = process.env.VORN_CHROMIUM || '/usr/bin/chromium';
-
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
 
 function summarise(events) {
   const names = new Map();  // pid:tid -> thread name
@@ -62,14 +56,7 @@ async function main() {
     response.end(request.url === '/vorn.html' ? body : '');
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vorn-bench-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-sync',
-                '--disable-background-networking', '--disable-component-update',
-                `--window-size=${width},${height}`, `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                           userDataDir: profile,
-                                           defaultViewport: { width, height } });
+  const { browser, profile, close } = await launch(width, height);
   const file = keep || path.join(profile, 'trace.json');
   try {
     const page = await browser.newPage();
@@ -89,8 +76,7 @@ async function main() {
     await page.tracing.stop();
     summarise(JSON.parse(fs.readFileSync(file, 'utf8')).traceEvents);
   } finally {
-    await browser.close();
-    if (!keep) fs.rmSync(profile, { recursive: true, force: true });
+    await close();
     server.close();
   }
 }
