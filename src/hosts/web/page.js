@@ -6,7 +6,10 @@
 
 var vornPage = (function () {
   var canvas = document.getElementById('screen');
-  var context2d = canvas.getContext('2d', { alpha: false });
+  // The picture is drawn on the canvas's offscreen side where the browser gives one: its frames
+  // then reach the compositor without a commit of the page's own frame at every retrace.
+  var surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+  var context2d = surface.getContext('2d', { alpha: false });
   var image = null;
   var notice = document.getElementById('notice');
   var marker = document.getElementById('marker');
@@ -24,6 +27,11 @@ var vornPage = (function () {
     audioKind: 'none',  // 'worklet', 'script' or 'none'
     audioLog: [],       // [context seconds, peak] of what the page played, every ~90 ms
     framebuffer: null,  // a function: the 320x200 framebuffer's palette indexes
+    // The picture on the canvas: { width, height, data (RGBA) }.
+    picture: function () {
+      return { width: surface.width, height: surface.height,
+               data: context2d.getImageData(0, 0, surface.width, surface.height).data };
+    },
     audioTime: function () { return audio.context ? audio.context.currentTime : null; }
   };
 
@@ -121,7 +129,9 @@ var vornPage = (function () {
 
   // A PNG of the picture at its own resolution, downloaded with the date and time in its name.
   function saveScreenshot() {
-    canvas.toBlob(function (blob) {
+    var png = surface.convertToBlob ? surface.convertToBlob({ type: 'image/png' }) :
+        new Promise(function (resolve) { surface.toBlob(resolve, 'image/png'); });
+    png.then(function (blob) {
       var d = new Date();
       var name = 'vorn-' + d.getFullYear() + '-' + twoDigits(d.getMonth() + 1) + '-' +
           twoDigits(d.getDate()) + '-' + twoDigits(d.getHours()) + twoDigits(d.getMinutes()) +
@@ -134,7 +144,7 @@ var vornPage = (function () {
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
       state.lastScreenshot = name;
-    }, 'image/png');
+    });
   }
 
   function showMarker() {
@@ -291,9 +301,9 @@ var vornPage = (function () {
     // A frame begins: its pixels (RGBA) and the runs of rows that changed in them ([first row,
     // row count, ...]), or no pixels (0) when it shows what the canvas holds.
     present: function (heap, pointer, width, height, retrace, runs) {
-      if (pointer && (canvas.width !== width || canvas.height !== height)) {
-        canvas.width = width;
-        canvas.height = height;
+      if (pointer && (surface.width !== width || surface.height !== height)) {
+        surface.width = width;
+        surface.height = height;
         image = null;
         runs = [0, height];
       }

@@ -55,10 +55,9 @@ function headlessFrames(keys, frames) {
 // The canvas as it stands, with the retrace number of the frame on it (read together).
 async function canvasNow(page) {
   return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return { width: canvas.width, height: canvas.height, retrace: window.vorn.retraces,
-             pixels: Array.from(data) };
+    const picture = window.vorn.picture();
+    return { width: picture.width, height: picture.height, retrace: window.vorn.retraces,
+             pixels: Array.from(picture.data) };
   });
 }
 
@@ -186,8 +185,7 @@ async function runShow(t, url, own_keys = false) {
     while (Date.now() < until) {
       meter_lit = meter_lit || await page.evaluate((first_entry, last_entry) => {
         const indexes = window.vorn.framebuffer();
-        const canvas = document.getElementById('screen');
-        const data = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+        const data = window.vorn.picture().data;
         for (let i = 0; i < indexes.length; i++) {
           if (indexes[i] >= first_entry && indexes[i] <= last_entry && data[4 * i] === 0 &&
               data[4 * i + 1] === 255 && data[4 * i + 2] === 0) {
