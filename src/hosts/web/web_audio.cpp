@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The web host's sound output, without a thread of its own: at every wake of the program the
-// sound due by then is pulled from the music driver and handed to the page, which plays each
-// chunk at the frame of the audio context it belongs to. Without an audio context the sound is
-// pulled at the clock's pace and heard nowhere, so that the music still moves.
+// The web host's sound output, without a thread of its own: at the wakes of the program the
+// sound due by then is pulled from the music driver (once a chunk's worth is due; the music's
+// levels at every wake) and handed to the page, which plays each chunk at the frame of the audio
+// context it belongs to. Without an audio context the sound is pulled at the clock's pace and
+// heard nowhere, so that the music still moves.
 
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +28,9 @@ using platform::Ticks;
 
 // How far ahead of the hearing the sound is mixed: more than the longest gap between two wakes.
 constexpr int kLeadMs = 100;
+// The sound goes to the page in chunks of at least this much: each chunk wakes the page's audio
+// thread, which a chunk at every wake of the program would do some 70 times a second.
+constexpr int kChunkMs = 40;
 
 struct Output {
   platform::AudioPull pull = nullptr;
@@ -64,8 +68,10 @@ void FeedAudio(Ticks now) {
     output.in_step = true;
   }
   const std::int64_t lead = static_cast<std::int64_t>(output.rate) * kLeadMs / 1000;
-  const int frames =
-      static_cast<int>(std::clamp<std::int64_t>(position + lead - output.written, 0, 2 * lead));
+  const std::int64_t due = position + lead - output.written;
+  const int frames = due < static_cast<std::int64_t>(output.rate) * kChunkMs / 1000
+                         ? 0
+                         : static_cast<int>(std::min<std::int64_t>(due, 2 * lead));
   const double latency_ms = from_context ? PageAudioLatencyMs() : 0.0;
   const Ticks heard_at =
       now + (output.written - position) * platform::kTicksPerSecond / output.rate +
