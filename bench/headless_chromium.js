@@ -1,16 +1,29 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the page benchmarks share: Debian's Chromium started headless on the processor alone, in
-// a viewport of a given size, with a profile folder of its own; and the processor time of the
-// browser's whole tree of processes.
+// What the page benchmarks share: pages served from 127.0.0.1; Debian's Chromium started
+// headless on the processor alone, in a viewport of a given size, with a profile folder of its
+// own; and the processor time of the browser's whole tree of processes.
 'use strict';
 
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
 const chromium = process.env.VORN_CHROMIUM || '/usr/bin/chromium';
 const ticksPerSecond = 100;  // USER_HZ on Linux
+
+// Serves `pages` (address path -> HTML) on a free port: the address they start with, and a
+// function that stops the server.
+async function serve(pages) {
+  const server = http.createServer((request, response) => {
+    const body = pages[decodeURIComponent(request.url)];
+    response.writeHead(body ? 200 : 404, { 'Content-Type': 'text/html' });
+    response.end(body || '');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { base: `http://127.0.0.1:${server.address().port}`, stop: () => server.close() };
+}
 
 // The browser, and a function that closes it and removes its profile.
 async function launch(width, height) {
@@ -75,4 +88,28 @@ function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-module.exports = { launch, treeCpu, sleep };
+// The share of one core (%) that the browser whose process is `pid` takes over the next
+// `seconds`; with `kinds`, each kind of process's share into it.
+async function cpuShare(pid, seconds, kinds) {
+  const kindsBefore = {};
+  const before = treeCpu(pid, kinds && kindsBefore);
+  const began = process.hrtime.bigint();
+  await sleep(seconds * 1000);
+  const wall = Number(process.hrtime.bigint() - began) / 1e9;
+  const kindsAfter = {};
+  const after = treeCpu(pid, kinds && kindsAfter);
+  for (const kind of Object.keys(kindsAfter)) {
+    kinds[kind] = (100 * (kindsAfter[kind] - (kindsBefore[kind] || 0))) / wall;
+  }
+  return (100 * (after - before)) / wall;
+}
+
+// Runs `main`; a failure is said and ends the benchmark with exit code 1.
+function run(main) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}
+
+module.exports = { serve, launch, treeCpu, sleep, cpuShare, run };

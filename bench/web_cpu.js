@@ -9,9 +9,8 @@
 'use strict';
 
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
-const { launch, treeCpu, sleep } = require('./headless_chromium.js');
+const { serve, launch, sleep, cpuShare, run } = require('./headless_chromium.js');
 
 const pageFile = path.resolve(process.argv[2] || 'build-web/vorn.html');
 const seconds = parseFloat(process.argv[3] || '10');
@@ -32,28 +31,16 @@ const idlePage = `<!doctype html><html><head><style>
 // The share of one core of the whole browser over the measuring time; the share of each kind of
 // process on standard error.
 async function measure(browserPid) {
-  const kindsBefore = {};
-  const before = treeCpu(browserPid, kindsBefore);
-  const began = process.hrtime.bigint();
-  await sleep(seconds * 1000);
-  const wall = Number(process.hrtime.bigint() - began) / 1e9;
-  const kindsAfter = {};
-  const after = treeCpu(browserPid, kindsAfter);
-  const parts = Object.keys(kindsAfter).map(
-      (k) => `${k} ${((100 * (kindsAfter[k] - (kindsBefore[k] || 0))) / wall).toFixed(2)}`);
+  const kinds = {};
+  const share = await cpuShare(browserPid, seconds, kinds);
+  const parts = Object.keys(kinds).map((k) => `${k} ${kinds[k].toFixed(2)}`);
   console.error(`(by process: ${parts.join(', ')})`);
-  return (100 * (after - before)) / wall;
+  return share;
 }
 
 async function main() {
-  const body = fs.readFileSync(pageFile);
-  const server = http.createServer((request, response) => {
-    const known = { '/vorn.html': body, '/idle.html': idlePage };
-    response.writeHead(known[request.url] ? 200 : 404, { 'Content-Type': 'text/html' });
-    response.end(known[request.url] || '');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}`;
+  const { base, stop } =
+      await serve({ '/vorn.html': fs.readFileSync(pageFile), '/idle.html': idlePage });
   const { browser, close } = await launch(width, height);
   try {
     const pid = browser.process().pid;
@@ -81,11 +68,8 @@ async function main() {
     }
   } finally {
     await close();
-    server.close();
+    stop();
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);

@@ -18,8 +18,7 @@
 //   idle        the canvas drawn once, standing still
 'use strict';
 
-const http = require('node:http');
-const { launch, treeCpu, sleep } = require('./headless_chromium.js');
+const { serve, launch, sleep, cpuShare, run } = require('./headless_chromium.js');
 
 const seconds = parseFloat(process.argv[2] || '8');
 const runs = parseInt(process.argv[3] || '3', 10);
@@ -135,13 +134,9 @@ async function main() {
   for (const name of names) {
     if (!ways[name]) throw new Error(`no way called ${name}: ${Object.keys(ways).join(' ')}`);
   }
-  const server = http.createServer((request, response) => {
-    const body = ways[decodeURIComponent(request.url.slice(1))];
-    response.writeHead(body ? 200 : 404, { 'Content-Type': 'text/html' });
-    response.end(body || '');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}`;
+  const pages = {};
+  for (const name of names) pages[`/${name}`] = ways[name];
+  const { base, stop } = await serve(pages);
   const { browser, close } = await launch(width, height);
   try {
     const pid = browser.process().pid;
@@ -150,22 +145,14 @@ async function main() {
         const tab = await browser.newPage();
         await tab.goto(`${base}/${name}`, { waitUntil: 'load' });
         await sleep(1500);
-        const before = treeCpu(pid);
-        const began = process.hrtime.bigint();
-        await sleep(seconds * 1000);
-        const wall = Number(process.hrtime.bigint() - began) / 1e9;
-        const share = (100 * (treeCpu(pid) - before)) / wall;
-        console.log(`${name} ${i} ${share.toFixed(2)}`);
+        console.log(`${name} ${i} ${(await cpuShare(pid, seconds)).toFixed(2)}`);
         await tab.close();
       }
     }
   } finally {
     await close();
-    server.close();
+    stop();
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);

@@ -7,9 +7,8 @@
 'use strict';
 
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
-const { launch, sleep } = require('./headless_chromium.js');
+const { serve, launch, sleep, run } = require('./headless_chromium.js');
 
 const pageFile = path.resolve(process.argv[2] || 'build-web/vorn.html');
 const seconds = parseFloat(process.argv[3] || '5');
@@ -50,17 +49,12 @@ function summarise(events) {
 }
 
 async function main() {
-  const body = fs.readFileSync(pageFile);
-  const server = http.createServer((request, response) => {
-    response.writeHead(request.url === '/vorn.html' ? 200 : 404, { 'Content-Type': 'text/html' });
-    response.end(request.url === '/vorn.html' ? body : '');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { base, stop } = await serve({ '/vorn.html': fs.readFileSync(pageFile) });
   const { browser, profile, close } = await launch(width, height);
   const file = keep || path.join(profile, 'trace.json');
   try {
     const page = await browser.newPage();
-    await page.goto(`http://127.0.0.1:${server.address().port}/vorn.html`, { waitUntil: 'load' });
+    await page.goto(`${base}/vorn.html`, { waitUntil: 'load' });
     await page.waitForFunction(() => window.vorn && window.vorn.firstFrameAt !== null);
     for (const key of ['Digit1', 'Digit1', 'Digit1', 'Digit4']) {
       await page.keyboard.press(key);
@@ -77,11 +71,8 @@ async function main() {
     summarise(JSON.parse(fs.readFileSync(file, 'utf8')).traceEvents);
   } finally {
     await close();
-    server.close();
+    stop();
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);
