@@ -6,9 +6,12 @@
 
 var vornPage = (function () {
   var canvas = document.getElementById('screen');
-  // The picture is drawn on the canvas's offscreen side where the browser gives one: its frames
-  // then reach the compositor without a commit of the page's own frame at every retrace.
-  var surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+  // The picture is drawn on the canvas's offscreen side where the browser gives one that draws
+  // in 2D: its frames then reach the compositor without a commit of the page's own frame at
+  // every retrace.
+  var surface = canvas.transferControlToOffscreen &&
+      typeof OffscreenCanvasRenderingContext2D !== 'undefined' ?
+      canvas.transferControlToOffscreen() : canvas;
   var context2d = surface.getContext('2d', { alpha: false });
   var image = null;
   var notice = document.getElementById('notice');
