@@ -97,7 +97,7 @@ const char* AbsoluteFolder(const char* variable) {
 
 std::string SettingsFilePath(const char* program) {
   const std::string file = std::string("/vorn/") + program + ".conf";
-  // The base directory specification: a relative XDG_CONFIG_HOME is not one.
+  // XDG's rule for base folders: a relative XDG_CONFIG_HOME counts as unset.
   if (const char* config = AbsoluteFolder("XDG_CONFIG_HOME")) return config + file;
   if (const char* home = AbsoluteFolder("HOME")) return std::string(home) + "/.config" + file;
   return "";
