@@ -104,6 +104,18 @@ async function cpuShare(pid, seconds, kinds) {
   return (100 * (after - before)) / wall;
 }
 
+// Opens the show in `page`, answers the setup menus 1, 1, 1, 4 as a user would (the Sound
+// Blaster at its clearest) and waits past the fade-in, into the scroller.
+async function openAtTheScroller(page, base) {
+  await page.goto(`${base}/vorn.html`, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.vorn && window.vorn.firstFrameAt !== null);
+  for (const key of ['Digit1', 'Digit1', 'Digit1', 'Digit4']) {
+    await page.keyboard.press(key);
+    await sleep(300);
+  }
+  await sleep(3000);
+}
+
 // Runs `main`; a failure is said and ends the benchmark with exit code 1.
 function run(main) {
   main().catch((e) => {
@@ -112,4 +124,4 @@ function run(main) {
   });
 }
 
-module.exports = { serve, launch, treeCpu, sleep, cpuShare, run };
+module.exports = { serve, launch, treeCpu, sleep, cpuShare, openAtTheScroller, run };

@@ -10,7 +10,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { serve, launch, sleep, cpuShare, run } = require('./headless_chromium.js');
+const { serve, launch, sleep, cpuShare, openAtTheScroller, run } = require('./headless_chromium.js');
 
 const pageFile = path.resolve(process.argv[2] || 'build-web/vorn.html');
 const seconds = parseFloat(process.argv[3] || '10');
@@ -46,14 +46,7 @@ async function main() {
     const pid = browser.process().pid;
     for (let i = 1; i <= runs; i++) {
       const page = await browser.newPage();
-      await page.goto(`${base}/vorn.html`, { waitUntil: 'load' });
-      await page.waitForFunction(() => window.vorn && window.vorn.firstFrameAt !== null);
-      for (const key of ['Digit1', 'Digit1', 'Digit1', 'Digit4']) {
-        await page.keyboard.press(key);
-        await sleep(300);
-      }
-      // Past the fade-in, into the scroller.
-      await sleep(3000);
+      await openAtTheScroller(page, base);
       const shown = await page.evaluate(() => window.vorn.framesShown);
       console.log(`page ${i} ${(await measure(pid)).toFixed(2)}`);
       const after = await page.evaluate(() => window.vorn.framesShown);

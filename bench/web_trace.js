@@ -8,7 +8,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { serve, launch, sleep, run } = require('./headless_chromium.js');
+const { serve, launch, sleep, openAtTheScroller, run } = require('./headless_chromium.js');
 
 const pageFile = path.resolve(process.argv[2] || 'build-web/vorn.html');
 const seconds = parseFloat(process.argv[3] || '5');
@@ -54,13 +54,7 @@ async function main() {
   const file = keep || path.join(profile, 'trace.json');
   try {
     const page = await browser.newPage();
-    await page.goto(`${base}/vorn.html`, { waitUntil: 'load' });
-    await page.waitForFunction(() => window.vorn && window.vorn.firstFrameAt !== null);
-    for (const key of ['Digit1', 'Digit1', 'Digit1', 'Digit4']) {
-      await page.keyboard.press(key);
-      await sleep(300);
-    }
-    await sleep(3000);
+    await openAtTheScroller(page, base);
     await page.tracing.start({
       path: file,
       categories: ['toplevel', 'blink', 'cc', 'gpu', 'viz', 'v8', 'audio', 'renderer',
