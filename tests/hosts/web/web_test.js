@@ -179,26 +179,43 @@ async function runShow(t, url, own_keys = false) {
 
   let meter_lit = false;
   await t.test('the retrace counter advances at the display rate', async () => {
-    const first = await page.evaluate(() => [window.vorn.retraces, performance.now()]);
-    // Meanwhile the meter is looked at: a lit step is its entry shown green.
+    // The counter is read with the page's time every quarter second for 5 s. A page that falls
+    // behind for a moment (a loaded machine) shows an older retrace at one reading and catches up
+    // by the next, so the rate is the median of the rates between readings at least 2 s apart:
+    // one late reading cannot move it, a page paced by anything but the clock does.
+    const readings = [];
     const until = Date.now() + 5000;
     while (Date.now() < until) {
-      meter_lit = meter_lit || await page.evaluate((first_entry, last_entry) => {
+      const reading = await page.evaluate((first_entry, last_entry) => {
+        const retrace = window.vorn.retraces;
+        const at = performance.now();
+        // Meanwhile the meter is looked at: a lit step is its entry shown green.
         const indexes = window.vorn.framebuffer();
         const data = window.vorn.picture().data;
-        for (let i = 0; i < indexes.length; i++) {
-          if (indexes[i] >= first_entry && indexes[i] <= last_entry && data[4 * i] === 0 &&
-              data[4 * i + 1] === 255 && data[4 * i + 2] === 0) {
-            return true;
-          }
+        let lit = false;
+        for (let i = 0; i < indexes.length && !lit; i++) {
+          lit = indexes[i] >= first_entry && indexes[i] <= last_entry && data[4 * i] === 0 &&
+                data[4 * i + 1] === 255 && data[4 * i + 2] === 0;
         }
-        return false;
+        return { retrace, at, lit };
       }, kMeterFirst, kMeterLast);
+      meter_lit = meter_lit || reading.lit;
+      readings.push(reading);
       await sleep(250);
     }
-    const last = await page.evaluate(() => [window.vorn.retraces, performance.now()]);
-    const rate = (last[0] - first[0]) / ((last[1] - first[1]) / 1000);
-    assert.ok(Math.abs(rate - kFrameRate) <= 1, `${rate.toFixed(2)} retraces a second`);
+    const rates = [];
+    for (let i = 0; i < readings.length; i++) {
+      for (let j = i + 1; j < readings.length; j++) {
+        const seconds = (readings[j].at - readings[i].at) / 1000;
+        if (seconds >= 2) rates.push((readings[j].retrace - readings[i].retrace) / seconds);
+      }
+    }
+    assert.ok(rates.length > 0, `${readings.length} readings in 5 s`);
+    rates.sort((a, b) => a - b);
+    const rate = rates[Math.floor(rates.length / 2)];
+    assert.ok(Math.abs(rate - kFrameRate) <= 1,
+              `${rate.toFixed(2)} retraces a second (from ${rates[0].toFixed(2)} to ` +
+              `${rates[rates.length - 1].toFixed(2)} over ${readings.length} readings)`);
   });
 
   await t.test('the meter lights with the music', () => {
