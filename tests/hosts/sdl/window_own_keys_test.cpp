@@ -241,6 +241,7 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   // Alt+Pause: the title says so; time stands still: the picture (its scroller and meter), the
   // trace (a retrace writes the meter's palette entries) and the music.
   Type({"alt+Pause"});
+  const auto pause_began = std::chrono::steady_clock::now();
   EXPECT_EQ(WindowName(window), "VORN (paused)");
   const std::optional<Image> paused = SavedScreenshot(loader);
   const std::size_t trace_paused = TraceSize(trace);
@@ -254,6 +255,7 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
 
   // Alt+Pause again: all of it goes on.
   Type({"alt+Pause"});
+  const std::chrono::duration<double> paused_for = std::chrono::steady_clock::now() - pause_began;
   EXPECT_EQ(WindowName(window), "VORN");
   const auto again = NextSecond(sound);
   const std::optional<Image> going_on = SavedScreenshot(loader);
@@ -288,9 +290,11 @@ TEST_F(WindowOwnKeys, ScreenshotPauseAndMuteLeaveTheShowGoingOn) {
   for (std::size_t i = 1; i < show.size(); ++i) {
     widest = std::max(widest, show[i].at("t").number - show[i - 1].at("t").number);
   }
-  // The pause stood for well over a second; a slow machine (or a sanitizer) may drop a few
-  // frames, never that many.
-  EXPECT_LT(widest, 0.5) << "the program's time jumped during the show";
+  // The pause stood for over a second. A loaded machine (or a sanitizer) may stall the program
+  // for a few frames, or a few tenths of a second; time let through by the pause would be a gap
+  // as long as the pause.
+  EXPECT_LT(widest, paused_for.count() / 2)
+      << "the program's time jumped during the show (paused for " << paused_for.count() << " s)";
 
   // Standard error has a line for each screenshot and nothing else.
   EXPECT_EQ(Screenshots(loader).size(), 4u);
