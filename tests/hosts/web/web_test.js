@@ -186,10 +186,11 @@ async function runShow(t, url, own_keys = false) {
     const readings = [];
     const until = Date.now() + 5000;
     while (Date.now() < until) {
-      const reading = await page.evaluate((first_entry, last_entry) => {
+      const reading = await page.evaluate((first_entry, last_entry, seen_lit) => {
         const retrace = window.vorn.retraces;
         const at = performance.now();
-        // Meanwhile the meter is looked at: a lit step is its entry shown green.
+        // Meanwhile the meter is looked at, until a step is seen lit (its entry shown green).
+        if (seen_lit) return { retrace, at, lit: true };
         const indexes = window.vorn.framebuffer();
         const data = window.vorn.picture().data;
         let lit = false;
@@ -198,7 +199,7 @@ async function runShow(t, url, own_keys = false) {
                 data[4 * i + 1] === 255 && data[4 * i + 2] === 0;
         }
         return { retrace, at, lit };
-      }, kMeterFirst, kMeterLast);
+      }, kMeterFirst, kMeterLast, meter_lit);
       meter_lit = meter_lit || reading.lit;
       readings.push(reading);
       await sleep(250);
